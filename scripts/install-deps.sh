@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Pelorin needs to build, run and test. Does nothing when they
+# are all there; uses sudo when not run as root.
+set -euo pipefail
+packages=(
+    cmake ninja-build g++ pkg-config clang-format
+    qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+    libbenchmark-dev fonts-noto-cjk xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Installs, builds and starts Pelorin with the demo receiver. Extra arguments go to pelorin.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh
+exec build/pelorin --demo "$@"

@@ -1,0 +1,10 @@
+#pragma once
+
+// Status bar panes, written by their IDs.
+namespace Pane {
+inline constexpr int kPrompt = 0;
+inline constexpr int kCount = 59398;    // 信息00000条
+inline constexpr int kReceiver = 59397; // receiver state
+inline constexpr int kPort = 59395;     // port state
+inline constexpr int kClock = 59394;    // date and time
+} // namespace Pane

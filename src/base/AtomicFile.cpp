@@ -1,0 +1,56 @@
+#include "base/AtomicFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace AtomicFile {
+
+ReadResult ReadAll(const QString& path, MissingFile missing) {
+    ReadResult result;
+    QFile file(path);
+    if (!file.exists() && missing == MissingFile::CreateEmpty) {
+        if (!file.open(QIODevice::WriteOnly)) {
+            result.error = file.errorString();
+            return result;
+        }
+        file.close();
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+bool Write(const QString& path, QByteArrayView bytes, QString* error) {
+    QSaveFile file(path);
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return fail(file.errorString());
+        done += n;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace AtomicFile

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Whole-file reads and crash-safe whole-file rewrites. A rewrite goes to a temporary file in the
+// same folder that is renamed over the old one, so a reader sees either the old or the new file
+// and a failed write leaves the old one untouched.
+namespace AtomicFile {
+
+enum class MissingFile { Fail, CreateEmpty };
+
+struct ReadResult {
+    std::optional<QByteArray> bytes; // empty optional: the file could not be read
+    QString error;                   // why not, for the user
+    bool ok() const { return bytes.has_value(); }
+};
+
+ReadResult ReadAll(const QString& path, MissingFile missing = MissingFile::Fail);
+
+// Returns false (and the reason in *error) when the file could not be replaced; the old file
+// is then as it was.
+bool Write(const QString& path, QByteArrayView bytes, QString* error = nullptr);
+
+} // namespace AtomicFile

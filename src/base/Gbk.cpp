@@ -1,0 +1,22 @@
+#include "base/Gbk.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace Gbk {
+
+QString ToUnicode(QByteArrayView gbk) {
+    QStringDecoder decoder("GBK");
+    if (!decoder.isValid())
+        return QString::fromLatin1(gbk);
+    return decoder.decode(gbk);
+}
+
+QByteArray FromUnicode(QStringView text) {
+    QStringEncoder encoder("GBK");
+    if (!encoder.isValid())
+        return text.toLatin1();
+    return encoder.encode(text);
+}
+
+} // namespace Gbk

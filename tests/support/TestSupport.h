@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Small helpers shared by several tests.
+namespace TestSupport {
+
+// The bytes of a file, or an empty array when it cannot be read.
+QByteArray ReadFile(const QString& path);
+bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// "0a 0d ff" -> bytes; spaces are ignored.
+QByteArray Hex(const char* spaced);
+
+} // namespace TestSupport
