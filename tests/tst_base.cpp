@@ -27,8 +27,10 @@ private Q_SLOTS:
         QTest::newRow("underscore run") << QByteArray("__-_-_") << QByteArray("******");
         QTest::newRow("two runs") << QByteArray("123456 12 1234567") << QByteArray("****** 12 *******");
         QTest::newRow("time digits split") << QByteArray("2004:0315") << QByteArray("2004:0315");
-        QTest::newRow("gbk around") << QByteArray("\xc1\xaa\xcf\xb5" "0531-8888888\xb3\xb5")
-                                    << QByteArray("\xc1\xaa\xcf\xb5" "************\xb3\xb5");
+        QTest::newRow("gbk around") << QByteArray("\xc1\xaa\xcf\xb5"
+                                                  "0531-8888888\xb3\xb5")
+                                    << QByteArray("\xc1\xaa\xcf\xb5"
+                                                  "************\xb3\xb5");
     }
     void maskPhoneNumbers() {
         QFETCH(QByteArray, text);
@@ -68,7 +70,8 @@ private Q_SLOTS:
 
     void negation() {
         // 0x00 and 0x80 stay; LF becomes F6, CR F3, '1' CF, '0' D0.
-        QCOMPARE(NegatedFile::Negate(TestSupport::Hex("00 80 0a 0d 31 30 ff")), TestSupport::Hex("00 80 f6 f3 cf d0 01"));
+        QCOMPARE(NegatedFile::Negate(TestSupport::Hex("00 80 0a 0d 31 30 ff")),
+                 TestSupport::Hex("00 80 f6 f3 cf d0 01"));
         QByteArray all(256, '\0');
         for (int i = 0; i < 256; ++i)
             all[i] = char(i);

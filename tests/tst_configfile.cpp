@@ -121,12 +121,8 @@ private Q_SLOTS:
         Settings s = Sample();
         ConfigFile::Parse(file, s);
         const QHash<QString, qint64> actual = {
-            {"retention", s.retentionDays},
-            {"font", s.fontHeight},
-            {"beep", s.beepOption},
-            {"shown1", s.Mailbox(1).shown},
-            {"colour1", s.Mailbox(1).colour},
-            {"port", s.portName.mid(3).toInt()},
+            {"retention", s.retentionDays}, {"font", s.fontHeight},           {"beep", s.beepOption},
+            {"shown1", s.Mailbox(1).shown}, {"colour1", s.Mailbox(1).colour}, {"port", s.portName.mid(3).toInt()},
         };
         QCOMPARE(actual.value(field), expected);
         // Whatever the raw bytes hold, the fields behind them are read from their own places.

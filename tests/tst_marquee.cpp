@@ -55,7 +55,7 @@ private Q_SLOTS:
         Marquee marquee;
         const QByteArray text = " " + Gbk::FromUnicode(u"车") + "x";
         QCOMPARE(*marquee.Tick([&] { return text; }), text.mid(1)); // the space
-        QVERIFY(!marquee.Tick([&] { return text; }));                // first half: caption untouched
+        QVERIFY(!marquee.Tick([&] { return text; }));               // first half: caption untouched
         QCOMPARE(*marquee.Tick([&] { return text; }), QByteArray("x"));
     }
 

@@ -33,6 +33,7 @@ CMyApp::CMyApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationDisplayName(QStringLiteral("Pelorin"));
     setApplicationVersion(QStringLiteral(PELORIN_VERSION));
     Pictures::InitResources();
+    InstallSignalHandlers();
 }
 
 CMyApp::~CMyApp() = default;
@@ -41,7 +42,8 @@ bool CMyApp::QuitRequested() {
     return g_quitRequested;
 }
 
-bool CMyApp::InitInstance() {
+namespace {
+LaunchOptions ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Pelorin shows the messages of a radio information receiver."));
     parser.addHelpOption();
@@ -57,16 +59,37 @@ bool CMyApp::InitInstance() {
                                   QStringLiteral("Start the receiver simulator and connect to it."));
     const QCommandLineOption noSplash(QStringLiteral("no-splash"), QStringLiteral("Do not show the start-up picture."));
     parser.addOptions({dataDir, device, demo, noSplash});
-    parser.process(arguments());
+    parser.process(arguments);
 
-    LaunchOptions& options = LaunchOptions::Current();
+    LaunchOptions options;
     options.dataDir = parser.value(dataDir);
     options.device = parser.value(device);
     options.demo = parser.isSet(demo);
     options.noSplash = parser.isSet(noSplash);
+    return options;
+}
+} // namespace
+
+bool CMyApp::AnswerInfoOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version") {
+            // Answered without a display: the parser prints and ends the process.
+            QCoreApplication app(argc, argv);
+            app.setApplicationName(QStringLiteral("pelorin"));
+            app.setApplicationVersion(QStringLiteral(PELORIN_VERSION));
+            ParseCommandLine(app.arguments());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMyApp::InitInstance() {
+    LaunchOptions& options = LaunchOptions::Current();
+    options = ParseCommandLine(arguments());
     DataDirectory::SetOverride(options.dataDir);
 
-    InstallSignalHandlers();
     setWindowIcon(Pictures::Icon(128));
     m_frame = std::make_unique<CMainFrame>();
     m_frame->View()->OnInitialUpdate();

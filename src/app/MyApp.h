@@ -13,6 +13,9 @@ public:
     CMyApp(int& argc, char** argv);
     ~CMyApp() override;
 
+    // --help and --version, answered before any window system is needed. True when answered.
+    static bool AnswerInfoOptions(int argc, char** argv);
+
     // Parses the command line, builds the main window and runs the view's start-up. Returns
     // false when the program should end at once with exitCode().
     bool InitInstance();
