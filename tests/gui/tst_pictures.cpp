@@ -99,8 +99,6 @@ private Q_SLOTS:
     }
 
     void unknownPictureIsNull() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot open file")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot open file")));
         QVERIFY(Pictures::Bitmap(1, 1.0).isNull());
         QVERIFY(Pictures::Icon(1).isNull());
     }
