@@ -45,7 +45,8 @@ void TestAttention::damagedFiles_data() {
     QTest::addColumn<Words>("words");
     QTest::newRow("empty") << QByteArray() << Words{};
     QTest::newRow("junk before the first entry") << QByteArray("xy\r\nab1\r\r") << Words{{"ab", true, {}}};
-    QTest::newRow("only the flag byte counts") << QByteArray("\nab2\r\r\ncdx\r\r") << Words{{"ab", false, {}}, {"cd", false, {}}};
+    QTest::newRow("only the flag byte counts")
+        << QByteArray("\nab2\r\r\ncdx\r\r") << Words{{"ab", false, {}}, {"cd", false, {}}};
     QTest::newRow("sound path cut by the end") << QByteArray("\nab1\rC:\\a") << Words{{"ab", true, "C:\\a"}};
     QTest::newRow("no CR after the LF") << QByteArray("\nab1\r\r\ncd1") << Words{{"ab", true, {}}};
     QTest::newRow("CR right after the LF") << QByteArray("\n\r\r\nab1\r\r") << Words{{{}, false, {}}, {"ab", true, {}}};
@@ -89,7 +90,8 @@ void TestAttention::load() {
     QVERIFY(QDir(dir.path()).mkdir("attentionword.dat"));
     QVERIFY(!table.Load(path));
     QCOMPARE(table.Words(), words);
-    QCOMPARE(AttentionTable::OpenErrorText(), QStringLiteral("无法打开“我的信息”配置文件，请确认没有其它软件在使用它！"));
+    QCOMPARE(AttentionTable::OpenErrorText(),
+             QStringLiteral("无法打开“我的信息”配置文件，请确认没有其它软件在使用它！"));
 }
 
 void TestAttention::check_data() {
@@ -105,19 +107,19 @@ void TestAttention::check_data() {
     QTest::newRow("empty table") << Words{} << QByteArray("AAA BBB") << false << false << QByteArray();
     QTest::newRow("no word occurs") << Words{a, b} << QByteArray("AA BB") << false << false << QByteArray();
     QTest::newRow("silent word matches") << Words{a} << QByteArray("xAAAx") << true << false << QByteArray();
-    QTest::newRow("silent then prompting word") << Words{a, b} << QByteArray("AAA BBB") << true << true
-                                                << QByteArray("b.wav");
-    QTest::newRow("first prompting word alerts") << Words{beep, b} << QByteArray("BBB AAA") << true << true
-                                                 << QByteArray();
+    QTest::newRow("silent then prompting word")
+        << Words{a, b} << QByteArray("AAA BBB") << true << true << QByteArray("b.wav");
+    QTest::newRow("first prompting word alerts")
+        << Words{beep, b} << QByteArray("BBB AAA") << true << true << QByteArray();
     QTest::newRow("prompting word absent, silent one present")
         << Words{b, a} << QByteArray("AAA") << true << false << QByteArray();
     QTest::newRow("word longer than the text") << Words{b} << QByteArray("BB") << false << false << QByteArray();
     QTest::newRow("word at the very end") << Words{b} << QByteArray("xxBBB") << true << true << QByteArray("b.wav");
     // 很 = BA DC, 好 = BA C3: the bytes DC BA straddle the two characters.
-    QTest::newRow("byte match across characters") << Words{{Hex("DC BA"), false, {}}} << Gbk::FromUnicode(u"很好")
-                                                  << true << false << QByteArray();
-    QTest::newRow("empty word never matches") << Words{{{}, true, {}}} << QByteArray("text") << false << false
-                                              << QByteArray();
+    QTest::newRow("byte match across characters")
+        << Words{{Hex("DC BA"), false, {}}} << Gbk::FromUnicode(u"很好") << true << false << QByteArray();
+    QTest::newRow("empty word never matches")
+        << Words{{{}, true, {}}} << QByteArray("text") << false << false << QByteArray();
 }
 
 void TestAttention::check() {

@@ -86,15 +86,18 @@ void TestMessageStore::recordLayout_data() {
     QTest::addColumn<bool>("matched");
     QTest::addColumn<QByteArray>("plain");
 
-    QTest::newRow("short label padded, number padded")
-        << QByteArray("ab") << qint64(7) << true << QByteArray("\n\x01" "10007\rab       hi20040315083005\r");
+    QTest::newRow("short label padded, number padded") << QByteArray("ab") << qint64(7) << true
+                                                       << QByteArray("\n\x01"
+                                                                     "10007\rab       hi20040315083005\r");
     QTest::newRow("nine-byte label") << QByteArray("123456789") << qint64(12) << false
-                                     << QByteArray("\n\x01" "00012\r123456789hi20040315083005\r");
-    QTest::newRow("long label whole, five-digit number")
-        << QByteArray("twelve bytes") << qint64(12345) << false
-        << QByteArray("\n\x01" "012345\rtwelve byteshi20040315083005\r");
+                                     << QByteArray("\n\x01"
+                                                   "00012\r123456789hi20040315083005\r");
+    QTest::newRow("long label whole, five-digit number") << QByteArray("twelve bytes") << qint64(12345) << false
+                                                         << QByteArray("\n\x01"
+                                                                       "012345\rtwelve byteshi20040315083005\r");
     QTest::newRow("line breaks left out") << QByteArray("a\r\nb") << qint64(1) << false
-                                          << QByteArray("\n\x01" "00001\rab       hi20040315083005\r");
+                                          << QByteArray("\n\x01"
+                                                        "00001\rab       hi20040315083005\r");
 }
 
 void TestMessageStore::recordLayout() {
@@ -164,8 +167,7 @@ void TestMessageStore::purge_data() {
                                     {"2023-02-28 23:59:59", 1, 2, "a", "y"},
                                     {"2023-01-31 09:00:00", 1, 1, "a", "z"},
                                     {"2023-02-27 09:00:00", 1, 9, "a", "behind the cut"}});
-    QTest::newRow("retention 30") << store << 30
-                                  << QStringList{"20230301100000", "20230228235959"};
+    QTest::newRow("retention 30") << store << 30 << QStringList{"20230301100000", "20230228235959"};
     QTest::newRow("retention 1") << store << 1 << QStringList{"20230301100000"};
     QTest::newRow("nothing kept") << Store({{"2023-02-01 10:00:00", 1, 3, "a", "x"}}) << 1 << QStringList{};
     QTest::newRow("empty store") << QByteArray() << 30 << QStringList{};
@@ -184,8 +186,8 @@ void TestMessageStore::purge() {
 }
 
 void TestMessageStore::purgeRunsBeforeTheFirstStore() {
-    QVERIFY(TestSupport::WriteFile(m_path, Store({{"2004-03-15 07:00:00", 1, 4, "a", "today"},
-                                                  {"2004-03-10 07:00:00", 1, 3, "a", "old"}})));
+    QVERIFY(TestSupport::WriteFile(
+        m_path, Store({{"2004-03-15 07:00:00", 1, 4, "a", "today"}, {"2004-03-10 07:00:00", 1, 3, "a", "old"}})));
     MessageStore store(m_path);
     QVERIFY(store.PurgeOldMessages(1));
     QVERIFY(store.StoreRecord(1, "a", "new", 5, false));
@@ -254,10 +256,18 @@ void TestMessageStore::damagedStore_data() {
     QTest::newRow("junk holding a start byte") << a + QByteArray("\xF6zz") + b << QStringList{ta, tb};
     QTest::newRow("record cut after its number") << a + b.first(8) << QStringList{ta};
     QTest::newRow("record cut before its end") << a + b.first(b.size() - 1) << QStringList{ta};
-    QTest::newRow("record too short for a time") << Plain("\n\x01" "00001\rab\r") + b << QStringList{tb};
-    QTest::newRow("mailbox byte out of range") << Plain("\n\x09" "00001\rab       x20040315010000\r") + b
+    QTest::newRow("record too short for a time") << Plain("\n\x01"
+                                                          "00001\rab\r") +
+                                                        b
+                                                 << QStringList{tb};
+    QTest::newRow("mailbox byte out of range") << Plain("\n\x09"
+                                                        "00001\rab       x20040315010000\r") +
+                                                      b
                                                << QStringList{tb};
-    QTest::newRow("time not digits") << Plain("\n\x01" "00001\rab       x2004031501000x\r") + b << QStringList{tb};
+    QTest::newRow("time not digits") << Plain("\n\x01"
+                                              "00001\rab       x2004031501000x\r") +
+                                            b
+                                     << QStringList{tb};
     QTest::newRow("only a start byte") << Plain("\n") << QStringList{};
 }
 

@@ -40,8 +40,10 @@ void TestMessageStoreKill::killedWriterLeavesAWholeStore() {
     QByteArray block;
     const QDateTime now = Clock::Now();
     for (int i = 0; i < 1000; ++i)
-        block += EncodeRecord(1 + i % 7, i % 5 == 0, i, "mailbox", "freight from Hangzhou to Shanghai, call 13812345678 "
-                                                                   "or 0571-88886666 before noon, twelve tons", now);
+        block += EncodeRecord(1 + i % 7, i % 5 == 0, i, "mailbox",
+                              "freight from Hangzhou to Shanghai, call 13812345678 "
+                              "or 0571-88886666 before noon, twelve tons",
+                              now);
     const QByteArray original = block.repeated(qsizetype(55'000'000 / block.size()) + 1);
     QVERIFY(original.size() >= 50'000'000);
     QVERIFY(TestSupport::WriteFile(path, original));

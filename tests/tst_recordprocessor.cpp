@@ -46,8 +46,8 @@ void TestRecordProcessor::messages_data() {
     QTest::newRow("closing CR of a record closed by a later LF")
         << Record(1, "Hello 13912345678\r") << QByteArray("Hello 13912345678") << QByteArray("Hello ***********")
         << cargo << QByteArray() << true;
-    QTest::newRow("short closing number stays") << Record(1, "fee 3000") << QByteArray("fee 3000")
-                                                << QByteArray("fee 3000") << cargo << QByteArray() << true;
+    QTest::newRow("short closing number stays")
+        << Record(1, "fee 3000") << QByteArray("fee 3000") << QByteArray("fee 3000") << cargo << QByteArray() << true;
     QTest::newRow("last space dropped") << Record(1, "abc ") << QByteArray("abc") << QByteArray("abc") << cargo
                                         << QByteArray() << true;
     QTest::newRow("dashes and underscores join a run")

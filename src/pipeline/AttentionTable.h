@@ -21,9 +21,9 @@ namespace AttentionWordFormat {
 
 struct Entry {
     AttentionWord value;
-    qsizetype begin = 0;   // position of the entry's LF in the plain bytes
+    qsizetype begin = 0;    // position of the entry's LF in the plain bytes
     qsizetype flagPos = -1; // position of the prompt flag byte; -1 when the entry has none
-    qsizetype end = 0;     // one past the entry's closing CR (or the end of the data when cut)
+    qsizetype end = 0;      // one past the entry's closing CR (or the end of the data when cut)
 };
 
 // Finds an LF; the word runs up to the byte just before the next CR, which is the prompt flag

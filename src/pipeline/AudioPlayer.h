@@ -11,12 +11,12 @@ class PcmOutput;
 class CAudioException {
 public:
     enum Code : quint32 {
-        kNotOpen = 1,         // no device is open
-        kFileNotFound,        // the file cannot be read
-        kInvalidFile,         // not a WAV file that can be played
-        kDeviceNotAvailable,  // no such device here (MIDI sequencer, CD audio)
-        kBadTimeFormat,       // a time format the device does not know
-        kUnsupportedItem,     // a status item the device does not report
+        kNotOpen = 1,        // no device is open
+        kFileNotFound,       // the file cannot be read
+        kInvalidFile,        // not a WAV file that can be played
+        kDeviceNotAvailable, // no such device here (MIDI sequencer, CD audio)
+        kBadTimeFormat,      // a time format the device does not know
+        kUnsupportedItem,    // a status item the device does not report
     };
     explicit CAudioException(quint32 errorCode) : m_errorCode(errorCode) {}
     quint32 ErrorCode() const { return m_errorCode; }
@@ -31,7 +31,13 @@ class CAudioPlayer {
 public:
     enum Kind { kMidi = 0, kWave = 1, kCdAudio = 2 };
     enum TimeFormat { kMilliseconds = 0, kMsf = 2, kBytes = 8, kSamples = 9 };
-    enum StatusItem { kStatusLength = 1, kStatusPosition = 2, kStatusMode = 4, kStatusTimeFormat = 6, kStatusReady = 7 };
+    enum StatusItem {
+        kStatusLength = 1,
+        kStatusPosition = 2,
+        kStatusMode = 4,
+        kStatusTimeFormat = 6,
+        kStatusReady = 7
+    };
     enum Mode { kModeNotReady = 524, kModeStop = 525, kModePlay = 526 };
 
     CAudioPlayer();

@@ -78,8 +78,7 @@ std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos) {
             span.month = int(StoredDecimal(stored.sliced(t + 4, 2)));
             span.day = int(StoredDecimal(stored.sliced(t + 6, 2)));
             sound = span.mailbox >= 1 && span.mailbox <= 7 && (matched == '0' || matched == '1') && span.number >= 0 &&
-                    span.year >= 0 && span.month >= 0 && span.day >= 0 &&
-                    StoredDecimal(stored.sliced(t + 8, 6)) >= 0;
+                    span.year >= 0 && span.month >= 0 && span.day >= 0 && StoredDecimal(stored.sliced(t + 8, 6)) >= 0;
         }
         if (sound)
             return span;
@@ -290,8 +289,7 @@ MessageStore::TodayMessages MessageStore::ReloadToday(const std::array<bool, 7>&
             break;
         any = true;
         pos = span->end + 1;
-        const QByteArray number =
-            NegatedFile::Negate(image.sliced(span->begin + 3, span->numberEnd - span->begin - 3));
+        const QByteArray number = NegatedFile::Negate(image.sliced(span->begin + 3, span->numberEnd - span->begin - 3));
         if (counter == 0) {
             counter = span->number;
             result.countPaneNumber = span->number;

@@ -49,9 +49,9 @@ int DaysInMonth(int month, int year);
 struct Message {
     int mailbox = 0;
     bool matched = false;
-    QByteArray number; // as stored
-    QByteArray body;   // label and text
-    QByteArray time;   // 14 digits
+    QByteArray number;            // as stored
+    QByteArray body;              // label and text
+    QByteArray time;              // 14 digits
     qsizetype begin = 0, end = 0; // in the stored bytes; end is one past the closing CR
 };
 QList<Message> Decode(QByteArrayView stored);

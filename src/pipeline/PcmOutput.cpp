@@ -41,7 +41,8 @@ void PcmOutput::Start(QByteArray samples, const QAudioFormat& format) {
     m_sink = new QAudioSink(device, format, this);
     connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
         // Idle: every sample has been played (or the device failed); let the output go.
-        if (state == QAudio::IdleState || (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError))
+        if (state == QAudio::IdleState ||
+            (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError))
             QMetaObject::invokeMethod(this, &PcmOutput::Stop, Qt::QueuedConnection);
     });
     m_sink->start(&m_buffer);

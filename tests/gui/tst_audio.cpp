@@ -15,11 +15,19 @@ Q_DECLARE_METATYPE(QAudioFormat::SampleFormat)
 namespace {
 // A PCM WAV file: 16-bit mono at 8000 Hz, `frames` samples of silence.
 QByteArray Wave(int frames) {
-    auto le32 = [](quint32 v) { QByteArray b(4, 0); qToLittleEndian(v, b.data()); return b; };
-    auto le16 = [](quint16 v) { QByteArray b(2, 0); qToLittleEndian(v, b.data()); return b; };
+    auto le32 = [](quint32 v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    auto le16 = [](quint16 v) {
+        QByteArray b(2, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
     const quint32 data = frames * 2;
-    return "RIFF" + le32(36 + data) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000) +
-           le16(2) + le16(16) + "data" + le32(data) + QByteArray(data, 0);
+    return "RIFF" + le32(36 + data) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) +
+           le16(16) + "data" + le32(data) + QByteArray(data, 0);
 }
 
 int SignChanges(const QByteArray& samples, const QAudioFormat& format) {
@@ -89,7 +97,8 @@ void TestAudio::tones() {
     QCOMPARE(samples.size(), qsizetype(rate / 5) * format.bytesPerFrame());
     // Two sign changes per period: 200 ms of the tone.
     const int periods = frequency / 5;
-    QVERIFY2(qAbs(SignChanges(samples, format) - 2 * periods) <= 2, qPrintable(QString::number(SignChanges(samples, format))));
+    QVERIFY2(qAbs(SignChanges(samples, format) - 2 * periods) <= 2,
+             qPrintable(QString::number(SignChanges(samples, format))));
 }
 
 void TestAudio::playerOperations() {
@@ -105,7 +114,7 @@ void TestAudio::playerOperations() {
     QCOMPARE(player.GetStatus(CAudioPlayer::kStatusLength), 8000u);
     QVERIFY(player.Play(0, 0, 0));
     QCOMPARE(player.GetTimeFormat(), quint32(CAudioPlayer::kSamples)); // given back after the play
-    QVERIFY(player.Play(5, 30)); // past the end: nothing to play, no failure
+    QVERIFY(player.Play(5, 30));                                       // past the end: nothing to play, no failure
     QVERIFY_THROWS_EXCEPTION(CAudioException, player.SetTimeFormat(CAudioPlayer::kMsf));
     QVERIFY_THROWS_EXCEPTION(CAudioException, player.GetStatus(99));
     QVERIFY(player.Close());
@@ -117,7 +126,8 @@ void TestAudio::openFailures_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QByteArray>("contents"); // empty: no file
     QTest::addColumn<quint32>("code");
-    QTest::newRow("missing file") << int(CAudioPlayer::kWave) << QByteArray() << quint32(CAudioException::kFileNotFound);
+    QTest::newRow("missing file") << int(CAudioPlayer::kWave) << QByteArray()
+                                  << quint32(CAudioException::kFileNotFound);
     QTest::newRow("not a WAV file") << int(CAudioPlayer::kWave) << QByteArray("just some text, not a sound")
                                     << quint32(CAudioException::kInvalidFile);
     QTest::newRow("cut header") << int(CAudioPlayer::kWave) << Wave(10).first(20)

@@ -21,7 +21,8 @@ void TestSearching::dotsMoveEvery200ms() {
     // Before the first tick the template's text shows.
     QCOMPARE(label->text(), QStringLiteral("正在检索信息......"));
     for (int dots : {0, 1, 2, 3, 4, 5, 6, 0, 1})
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("正在检索信息") + QString(dots, QLatin1Char('.')), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("正在检索信息") + QString(dots, QLatin1Char('.')),
+                                  10000);
     delete dlg;
     QTest::qWait(250); // the timer went with the window
 }
