@@ -57,7 +57,7 @@ public:
 
     quint32 DeviceId() const { return m_deviceId; }
     const QString& FileName() const { return m_fileName; }
-    int Kind() const { return m_kind; }
+    int DeviceKind() const { return m_kind; }
 
 private:
     void RequireOpen() const;
