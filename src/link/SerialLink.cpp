@@ -21,6 +21,7 @@ bool CSerialLink::OpenPort(const QString& device, qint32 baudRate) {
         FinishCloseWait();
     if (device.isEmpty())
         return false;
+    m_device = device;
     m_port.setPortName(device);
     m_port.setReadBufferSize(kInputBufferSize);
     if (!m_port.open(QIODevice::ReadWrite))

@@ -23,7 +23,7 @@ public:
     // without modem-control lines (a pseudo-terminal) is opened all the same.
     bool OpenPort(const QString& device, qint32 baudRate);
     bool IsOpen() const { return m_port.isOpen(); }
-    QString Device() const { return m_port.portName(); }
+    QString Device() const { return m_device; }
 
     // Drops RTS, closes the port and, after a quiet time that lets the receiver see it switched
     // off, emits Closed(). Opening again before that waits for the rest of the quiet time, so
@@ -55,6 +55,7 @@ private:
     void FinishCloseWait();
 
     QSerialPort m_port;
+    QString m_device;
     QTimer m_closeWait;
     QDeadlineTimer m_closeDeadline;
     bool m_rts = false;
