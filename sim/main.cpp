@@ -148,12 +148,12 @@ int main(int argc, char** argv) {
     const QString pollFile = parser.value(QStringLiteral("report-polls"));
     const auto reportPolls = [&] {
         const QByteArray line = "polls " + QByteArray::number(simulator.Polls());
-        Print(line);
         if (!pollFile.isEmpty()) {
             QFile file(pollFile);
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 file.write(line + '\n');
         }
+        Print(line); // after the file, so a reader of this line finds the file written
     };
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
