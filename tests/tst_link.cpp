@@ -3,6 +3,7 @@
 #include "link/SerialLink.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -35,18 +36,20 @@ public:
             ::close(m_fd);
         m_fd = -1;
     }
+    // Writes what the line takes now; returns the count written.
+    qsizetype WriteSome(QByteArrayView bytes) {
+        const ssize_t n = ::write(m_fd, bytes.data(), size_t(bytes.size()));
+        return n > 0 ? n : 0;
+    }
     // Writes all bytes, waiting while the line is full.
     bool Write(QByteArrayView bytes) {
-        while (!bytes.isEmpty()) {
-            const ssize_t n = ::write(m_fd, bytes.data(), size_t(bytes.size()));
-            if (n < 0 && errno != EAGAIN)
-                return false;
-            if (n > 0)
-                bytes = bytes.sliced(n);
-            else
+        const QDeadlineTimer deadline(kWaitMs);
+        while (!bytes.isEmpty() && !deadline.hasExpired()) {
+            bytes = bytes.sliced(WriteSome(bytes));
+            if (!bytes.isEmpty())
                 QTest::qWait(5);
         }
-        return true;
+        return bytes.isEmpty();
     }
     QByteArray Read() {
         QByteArray bytes;
@@ -250,11 +253,8 @@ void TestLink::bytesWaitWhileNotRead() {
     QByteArray received;
     QTimer writer;
     qsizetype at = 0;
-    connect(&writer, &QTimer::timeout, this, [&] {
-        const qsizetype size = qMin<qsizetype>(1000, sent.size() - at);
-        if (size > 0 && pty.Write(sent.sliced(at, size)))
-            at += size;
-    });
+    connect(&writer, &QTimer::timeout, this,
+            [&] { at += pty.WriteSome(sent.sliced(at, qMin<qsizetype>(1000, sent.size() - at))); });
     writer.start(1);
     QTRY_VERIFY_WITH_TIMEOUT(link.BytesWaiting() == CSerialLink::kInputBufferSize, kWaitMs);
     QTest::qWait(50);
@@ -334,9 +334,7 @@ void TestLink::randomBytesNeverCostARecord() {
             expected.append(record);
             pending += junk + record + (random.bounded(2) ? "\r\n" : "\r");
         }
-        const qsizetype size = random.bounded(1, 1500);
-        QVERIFY(pty.Write(pending.first(size)));
-        pending.remove(0, size);
+        pending.remove(0, pty.WriteSome(pending.first(random.bounded(1, 1500))));
     });
     // The reading thread keeps running: a heartbeat never waits long.
     QElapsedTimer sinceBeat;
