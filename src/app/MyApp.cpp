@@ -7,6 +7,7 @@
 #include "widgets/Pictures.h"
 
 #include <QCommandLineParser>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -98,6 +99,9 @@ bool CMyApp::InitInstance() {
         m_exitCode = 0;
         return false;
     }
+    // Fill the screen also where no window manager maximizes.
+    if (const QScreen* screen = m_frame->screen())
+        m_frame->setGeometry(screen->availableGeometry());
     m_frame->showMaximized();
     return true;
 }

@@ -69,6 +69,9 @@ public:
     void OnLabelClicked(int mailbox);
     void AppendBanner(const QByteArray& text);
 
+    QSize sizeHint() const override { return {800, 500}; }
+    QSize minimumSizeHint() const override { return {240, 200}; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
