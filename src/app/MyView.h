@@ -12,6 +12,7 @@
 
 class CBitmapButton;
 class CColorLabel;
+class CSerialLink;
 class CMainFrame;
 class CommandRouter;
 class QFrame;
@@ -58,7 +59,8 @@ public:
     bool IsLinkOpen() const;
     void OnCommRxChar();
     void ResetReceiveBuffer();
-    void SetReadingEnabled(bool enabled) { m_readingEnabled = enabled; }
+    CSerialLink& Link();
+    void SetReadingEnabled(bool enabled);
     bool ReadingEnabled() const { return m_readingEnabled; }
     void OnStoragePollTick();
 
