@@ -1,6 +1,7 @@
 #include "link/LineAssembler.h"
 #include "link/PortMap.h"
 #include "link/SerialLink.h"
+#include "support/PtyMaster.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -20,54 +21,6 @@
 
 namespace {
 constexpr int kWaitMs = 20000; // generous: the machine may be busy
-
-// The master side of a pseudo-terminal; the link opens the other side as its port.
-class PtyMaster {
-public:
-    PtyMaster() {
-        m_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_fd >= 0 && ::grantpt(m_fd) == 0 && ::unlockpt(m_fd) == 0)
-            m_path = QString::fromLocal8Bit(::ptsname(m_fd));
-    }
-    ~PtyMaster() { Close(); }
-    QString Path() const { return m_path; }
-    void Close() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    // Writes what the line takes now; returns the count written.
-    qsizetype WriteSome(QByteArrayView bytes) {
-        const ssize_t n = ::write(m_fd, bytes.data(), size_t(bytes.size()));
-        return n > 0 ? n : 0;
-    }
-    // Writes all bytes, waiting while the line is full.
-    bool Write(QByteArrayView bytes) {
-        const QDeadlineTimer deadline(kWaitMs);
-        while (!bytes.isEmpty() && !deadline.hasExpired()) {
-            bytes = bytes.sliced(WriteSome(bytes));
-            if (!bytes.isEmpty())
-                QTest::qWait(5);
-        }
-        return bytes.isEmpty();
-    }
-    QByteArray Read() {
-        QByteArray bytes;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, n);
-        return bytes;
-    }
-    bool OtherSideClosed() const {
-        pollfd request{m_fd, POLLIN, 0};
-        return ::poll(&request, 1, 0) == 1 && (request.revents & POLLHUP);
-    }
-
-private:
-    int m_fd = -1;
-    QString m_path;
-};
 
 // Reads like the view: everything waiting, 512 bytes at a time, into the assembler.
 struct Receiver {

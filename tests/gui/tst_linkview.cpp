@@ -7,6 +7,7 @@
 #include "app/PaneIds.h"
 #include "base/DataDirectory.h"
 #include "link/SerialLink.h"
+#include "support/PtyMaster.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pictures.h"
 
@@ -24,28 +25,6 @@
 
 namespace {
 constexpr int kWaitMs = 20000;
-
-// The master side of a pseudo-terminal: the program's port is its other side.
-class PtyMaster {
-public:
-    PtyMaster() {
-        m_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_fd >= 0 && ::grantpt(m_fd) == 0 && ::unlockpt(m_fd) == 0)
-            m_path = QString::fromLocal8Bit(::ptsname(m_fd));
-    }
-    ~PtyMaster() { Close(); }
-    QString Path() const { return m_path; }
-    void Close() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    bool Write(QByteArrayView bytes) { return ::write(m_fd, bytes.data(), size_t(bytes.size())) == bytes.size(); }
-
-private:
-    int m_fd = -1;
-    QString m_path;
-};
 
 QString ProcStat(qint64 pid) {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
