@@ -12,6 +12,8 @@ CEnterEdit::CEnterEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A small margin keeps the one line level with the text of neighbouring line edits.
+    document()->setDocumentMargin(2);
 }
 
 QSize CEnterEdit::sizeHint() const {

@@ -159,8 +159,8 @@ protected:
 CResizableBar::CResizableBar(const QString& title, QWidget* dialog, QMainWindow* frame, Qt::DockWidgetAreas areas)
     : QDockWidget(title, frame), m_frame(frame), m_hosted(dialog) {
     setAllowedAreas(areas);
-    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetVerticalTitleBar);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                QDockWidget::DockWidgetVerticalTitleBar);
     m_gripper = new Gripper(this);
     setTitleBarWidget(m_gripper);
     m_client = new Client(this);

@@ -151,7 +151,10 @@ WidgetGallery::WidgetGallery() {
     m_dialog = new CTileBkDialog;
     m_dialog->setObjectName(QStringLiteral("gallery"));
     m_dialog->SetupBackground(SampleTile(148));
-    m_dialog->SetCaptionless(QStringLiteral("Pelorin软件3.1－[控件样例]"), true);
+    CHoverButton* corner = m_dialog->SetCaptionless(QStringLiteral("Pelorin软件3.1－[控件样例]"), true);
+    if (corner->HoverIcon().isNull())
+        corner->SetHoverIcons(SampleIcon(166), CHoverButton::GreyCopy(SampleIcon(166)));
+    m_buttons.insert(QStringLiteral("corner"), corner);
 
     auto* grid = new QGridLayout;
     const QStringList states = {QStringLiteral("normal"),   QStringLiteral("hover"),   QStringLiteral("pressed"),

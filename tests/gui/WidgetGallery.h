@@ -33,7 +33,7 @@ public:
     CTileBkDialog* Dialog() const { return m_dialog; }
 
     // Buttons by state: "normal", "hover", "pressed", "disabled", "default", "raised", "textOnly",
-    // "iconOnly", "ok", "cancel".
+    // "iconOnly", "ok", "cancel", "corner".
     CHoverButton* Button(const QString& state) const { return m_buttons.value(state); }
     QLineEdit* ReadOnlyEdit() const { return m_readOnlyEdit; }
     CEnterEdit* EnterEdit() const { return m_enterEdit; }

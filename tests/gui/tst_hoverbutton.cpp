@@ -52,9 +52,7 @@ struct Host {
     QImage ButtonImage() { return dialog.grab(button->geometry()).toImage(); }
     QColor IconCentre() { return ButtonImage().pixelColor(button->rect().center()).toRgb(); }
     QColor Corner() { return ButtonImage().pixelColor(0, 0).toRgb(); }
-    void Hover(bool inside) {
-        QTest::mouseMove(inside ? static_cast<QWidget*>(button) : after, QPoint(5, 5));
-    }
+    void Hover(bool inside) { QTest::mouseMove(inside ? static_cast<QWidget*>(button) : after, QPoint(5, 5)); }
 };
 
 // The bounding box of the pixels of one colour.
