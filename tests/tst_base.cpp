@@ -1,15 +1,126 @@
+#include "base/AtomicFile.h"
+#include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
+#include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 class TestBase : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void mask() { QCOMPARE(MaskPhoneNumbers("a123456"), QByteArray("a******")); }
+    void maskPhoneNumbers_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("masked");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("five digits stay") << QByteArray("a12345b") << QByteArray("a12345b");
+        QTest::newRow("six digits") << QByteArray("a123456b") << QByteArray("a******b");
+        QTest::newRow("run ends the text") << QByteArray("Hello 13812345678") << QByteArray("Hello ***********");
+        QTest::newRow("dash and underscore") << QByteArray("tel 010-12345678.") << QByteArray("tel ************.");
+        QTest::newRow("underscore run") << QByteArray("__-_-_") << QByteArray("******");
+        QTest::newRow("two runs") << QByteArray("123456 12 1234567") << QByteArray("****** 12 *******");
+        QTest::newRow("time digits split") << QByteArray("2004:0315") << QByteArray("2004:0315");
+        QTest::newRow("gbk around") << QByteArray("\xc1\xaa\xcf\xb5"
+                                                  "0531-8888888\xb3\xb5")
+                                    << QByteArray("\xc1\xaa\xcf\xb5"
+                                                  "************\xb3\xb5");
+    }
+    void maskPhoneNumbers() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, masked);
+        QCOMPARE(MaskPhoneNumbers(text), masked);
+    }
+
+    void clockText_data() {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("padding") << QDateTime(QDate(2004, 3, 5), QTime(8, 5, 9))
+                                 << QStringLiteral("2004年03月05日 星期五 08:05:09");
+        QTest::newRow("sunday") << QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59))
+                                << QStringLiteral("2026年12月13日 星期日 23:59:59");
+        QTest::newRow("monday midnight") << QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0))
+                                         << QStringLiteral("2026年12月14日 星期一 00:00:00");
+        QTest::newRow("saturday") << QDateTime(QDate(2000, 1, 1), QTime(12, 30, 0))
+                                  << QStringLiteral("2000年01月01日 星期六 12:30:00");
+    }
+    void clockText() {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(ClockText(time), text);
+    }
+
+    void padding() {
+        QCOMPARE(PaddedNumber(7, 4), QByteArray("0007"));
+        QCOMPARE(PaddedNumber(12345, 4), QByteArray("12345"));
+        QCOMPARE(PaddedRight("abc", 9), QByteArray("abc      "));
+        QCOMPARE(PaddedRight("0123456789ab", 9), QByteArray("0123456789ab"));
+    }
+
     void gbk() {
         QCOMPARE(Gbk::FromUnicode(u"宋体").toHex(), QByteArray("cbcecce5"));
         QCOMPARE(Gbk::ToUnicode(QByteArray::fromHex("cbcecce5")), QStringLiteral("宋体"));
+    }
+
+    void negation() {
+        // 0x00 and 0x80 stay; LF becomes F6, CR F3, '1' CF, '0' D0.
+        QCOMPARE(NegatedFile::Negate(TestSupport::Hex("00 80 0a 0d 31 30 ff")),
+                 TestSupport::Hex("00 80 f6 f3 cf d0 01"));
+        QByteArray all(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        QCOMPARE(NegatedFile::Negate(NegatedFile::Negate(all)), all);
+    }
+
+    void negatedFileRoundTrip() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.dat");
+        const auto missing = NegatedFile::Read(path);
+        QVERIFY(missing.ok());
+        QVERIFY(missing.bytes->isEmpty());
+        QVERIFY(QFile::exists(path)); // created empty, as readers of these files do
+        QVERIFY(NegatedFile::Write(path, "\nab1\r\r"));
+        QCOMPARE(TestSupport::ReadFile(path), TestSupport::Hex("f6 9f 9e cf f3 f3"));
+        QCOMPARE(*NegatedFile::Read(path).bytes, QByteArray("\nab1\r\r"));
+    }
+
+    void failedRewriteKeepsOldFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("keep.dat");
+        QVERIFY(AtomicFile::Write(path, "old"));
+        // A file-size limit makes the rewrite fail half-way, whatever the user's rights.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 4;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        QString error;
+        const bool written = AtomicFile::Write(path, "new contents", &error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(!written);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(TestSupport::ReadFile(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.dat"});
+    }
+
+    void dataDirectory() {
+        QTemporaryDir dir;
+        const QString deep = dir.filePath(QString(200, QLatin1Char('d')) + "/" + QString(200, QLatin1Char('e')));
+        qputenv("PELORIN_DATA_DIR", dir.path().toUtf8());
+        DataDirectory::SetOverride({});
+        QCOMPARE(DataDirectory::FilePath("config.ini"), dir.filePath("config.ini"));
+        DataDirectory::SetOverride(deep); // the option wins over the environment; no length limit
+        QCOMPARE(DataDirectory::FilePath("data.dat"), deep + "/data.dat");
+        QVERIFY(QDir(deep).exists());
+        DataDirectory::SetOverride({});
+        qunsetenv("PELORIN_DATA_DIR");
     }
 };
 

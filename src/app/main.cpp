@@ -1,6 +1,10 @@
-#include <QApplication>
+#include "app/MyApp.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    if (CMyApp::AnswerInfoOptions(argc, argv))
+        return 0;
+    CMyApp app(argc, argv);
+    if (!app.InitInstance())
+        return app.ExitCode();
+    return app.exec();
 }

@@ -36,7 +36,8 @@ bool Write(const QString& path, QByteArrayView bytes, QString* error) {
         file.cancelWriting();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a failing write is seen here and not lost in a flush at commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
     qint64 done = 0;
     while (done < bytes.size()) {

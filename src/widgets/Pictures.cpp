@@ -25,6 +25,8 @@ qreal ScreenRatio(qreal ratio) {
 }
 
 QPixmap Render(const QString& path, QSize size, qreal ratio, const QRectF& source = {}) {
+    if (!QFile::exists(path))
+        return {};
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return {};
@@ -44,6 +46,8 @@ void InitResources() {
 }
 
 QSize NaturalSize(const QString& resourcePath) {
+    if (!QFile::exists(resourcePath))
+        return {};
     QSvgRenderer renderer(resourcePath);
     return renderer.isValid() ? renderer.defaultSize() : QSize();
 }

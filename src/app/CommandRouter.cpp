@@ -1,0 +1,38 @@
+#include "app/CommandRouter.h"
+
+CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {}
+
+QAction* CommandRouter::Add(int id, const QString& text, QObject* owner) {
+    auto* action = new QAction(text, owner);
+    action->setProperty(kIdProperty, id);
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, [this, id] {
+        if (const Handler handler = m_handlers.value(id))
+            handler();
+        UpdateCommandUi();
+    });
+    m_actions.insert(id, action);
+    return action;
+}
+
+void CommandRouter::Bind(int id, Handler handler, Updater updater) {
+    m_handlers.insert(id, std::move(handler));
+    if (updater)
+        m_updaters.insert(id, std::move(updater));
+    if (QAction* action = m_actions.value(id))
+        action->setEnabled(true);
+    UpdateCommandUi();
+}
+
+void CommandRouter::SetUpdater(int id, Updater updater) {
+    m_updaters.insert(id, std::move(updater));
+    UpdateCommandUi();
+}
+
+void CommandRouter::UpdateCommandUi() {
+    for (auto it = m_updaters.cbegin(); it != m_updaters.cend(); ++it) {
+        if (QAction* action = m_actions.value(it.key()))
+            it.value()(*action);
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// What the command line asked for, read by the parts that act on it.
+struct LaunchOptions {
+    QString dataDir;
+    QString device;        // binds the current port to this device for one run
+    bool demo = false;     // start the receiver simulator and use it
+    bool noSplash = false; // scripted runs skip the three-second splash
+
+    static LaunchOptions& Current() {
+        static LaunchOptions options;
+        return options;
+    }
+};

@@ -1,0 +1,200 @@
+#include "app/MainFrame.h"
+
+#include "app/AboutDlg.h"
+#include "app/CommandIds.h"
+#include "app/CommandRouter.h"
+#include "app/MenuTable.h"
+#include "app/MyDoc.h"
+#include "app/MyView.h"
+#include "app/PaneIds.h"
+#include "app/TimerIds.h"
+#include "base/Clock.h"
+#include "base/TextHelpers.h"
+#include "widgets/Pictures.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+struct PaneTemplate {
+    int id;
+    QString text;
+};
+
+const QList<PaneTemplate>& PaneTemplates() {
+    static const QList<PaneTemplate> panes = {
+        {Pane::kCount, QStringLiteral("信息00000条")},
+        {Pane::kReceiver, QStringLiteral("还未检测")},
+        {Pane::kPort, QStringLiteral("正在联机。。.")},
+        {Pane::kClock, QStringLiteral("0000年00月00日 星期日 00:00:00")},
+    };
+    return panes;
+}
+} // namespace
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(MenuTable::kCaption);
+    setWindowIcon(Pictures::Icon(128));
+    m_router = new CommandRouter(this);
+    m_document = new CMyDoc(this);
+    CreateActions();
+    CreateMenu();
+    CreateToolBar();
+    CreateStatusBar();
+    CreateQueryBar();
+    m_view = new CMyView(this);
+    setCentralWidget(m_view);
+    BindFrameCommands();
+    m_view->BindCommands(*m_router);
+
+    m_clock = new QTimer(this);
+    m_clock->setInterval(FrameTimer::kClockMs);
+    connect(m_clock, &QTimer::timeout, this, &CMainFrame::OnClockTick);
+    m_clock->start();
+    OnClockTick();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::CreateActions() {
+    for (const MenuTable::Popup& popup : MenuTable::Menu()) {
+        for (const MenuTable::Item& item : popup.items) {
+            if (item.id == 0)
+                continue;
+            QAction* action = m_router->Add(item.id, item.text, this);
+            action->setCheckable(item.checkable);
+            if (!item.shortcut.isEmpty())
+                action->setShortcut(item.shortcut);
+            const MenuTable::Prompt prompt = MenuTable::PromptFor(item.id);
+            action->setStatusTip(prompt.statusTip);
+            action->setToolTip(prompt.toolTip.isEmpty() ? prompt.statusTip : prompt.toolTip);
+            addAction(action);
+        }
+    }
+}
+
+void CMainFrame::CreateMenu() {
+    for (const MenuTable::Popup& popup : MenuTable::Menu()) {
+        QMenu* menu = menuBar()->addMenu(popup.title);
+        for (const MenuTable::Item& item : popup.items) {
+            if (item.id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(m_router->Action(item.id));
+        }
+        connect(menu, &QMenu::aboutToShow, m_router, &CommandRouter::UpdateCommandUi);
+    }
+}
+
+void CMainFrame::CreateToolBar() {
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolbar%1").arg(Cmd::kToolbar));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(16, 15));
+    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    int image = 0;
+    for (const MenuTable::ToolbarSlot& slot : MenuTable::Toolbar()) {
+        if (slot.id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        // The toolbar shows its own label under the picture; the menu keeps its text.
+        QAction* command = m_router->Action(slot.id);
+        command->setIcon(Pictures::ToolbarImage(image++));
+        command->setIconText(slot.label);
+        command->setIconVisibleInMenu(false);
+        m_toolBar->addAction(command);
+        if (QWidget* button = m_toolBar->widgetForAction(command)) {
+            button->setObjectName(QStringLiteral("toolbutton%1").arg(slot.id));
+            button->setMinimumSize(31, 35);
+        }
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusbar%1").arg(Cmd::kStatusBar));
+    auto* prompt = new QLabel(MenuTable::kIdleText, bar);
+    prompt->setObjectName(QStringLiteral("pane0"));
+    bar->addWidget(prompt, 1);
+    m_panes.insert(Pane::kPrompt, prompt);
+    for (const PaneTemplate& pane : PaneTemplates()) {
+        auto* label = new QLabel(pane.text, bar);
+        label->setObjectName(QStringLiteral("pane%1").arg(pane.id));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setMinimumWidth(label->sizeHint().width() + 8);
+        bar->addPermanentWidget(label);
+        m_panes.insert(pane.id, label);
+    }
+}
+
+void CMainFrame::CreateQueryBar() {
+    // Stand-in for the query bar until it has its own dialog.
+    m_queryBar = new QDockWidget(QStringLiteral("查询"), this);
+    m_queryBar->setObjectName(QStringLiteral("bar%1").arg(Cmd::kQueryBar));
+    m_queryBar->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    m_queryBar->setWidget(new QWidget(m_queryBar));
+    m_queryBar->widget()->setMinimumHeight(40);
+    addDockWidget(Qt::BottomDockWidgetArea, m_queryBar);
+}
+
+void CMainFrame::BindFrameCommands() {
+    CommandRouter& r = *m_router;
+    r.Bind(
+        Cmd::kToolbar, [this] { m_toolBar->setVisible(!m_toolBar->isVisible()); },
+        [this](QAction& a) { a.setChecked(m_toolBar->isVisible()); });
+    r.Bind(
+        Cmd::kStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
+        [this](QAction& a) { a.setChecked(statusBar()->isVisible()); });
+    r.Bind(
+        Cmd::kQueryBar,
+        [this] {
+            // The check mark of the command decides, as it mirrors the bar's visibility.
+            const bool checked = !m_queryBar->isHidden();
+            m_queryBar->setVisible(!checked);
+        },
+        [this](QAction& a) { a.setChecked(!m_queryBar->isHidden()); });
+    r.Bind(Cmd::kAbout, [this] {
+        CAboutDlg about(this);
+        about.exec();
+    });
+    connect(m_queryBar, &QDockWidget::visibilityChanged, &r, &CommandRouter::UpdateCommandUi);
+}
+
+void CMainFrame::OnClockTick() {
+    SetPaneText(Pane::kClock, ClockText(Clock::Now()));
+}
+
+void CMainFrame::SetPaneText(int paneId, const QString& text) {
+    if (QLabel* pane = m_panes.value(paneId)) {
+        pane->setText(text);
+        pane->setMinimumWidth(qMax(pane->minimumWidth(), pane->sizeHint().width()));
+        pane->repaint();
+    }
+}
+
+QString CMainFrame::PaneText(int paneId) const {
+    const QLabel* pane = m_panes.value(paneId);
+    return pane ? pane->text() : QString();
+}
+
+void CMainFrame::Shutdown() {
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_clock->stop();
+    m_view->OnDestroy();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    Shutdown();
+    event->accept();
+}

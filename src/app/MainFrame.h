@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+
+class CommandRouter;
+class CMyDoc;
+class CMyView;
+class QDockWidget;
+class QLabel;
+class QTimer;
+class QToolBar;
+
+// The main window: menu, toolbar with text labels, status bar with its panes and clock, the
+// docked query bar, and the view.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CommandRouter& Router() { return *m_router; }
+    CMyView* View() const { return m_view; }
+    CMyDoc* Document() const { return m_document; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QDockWidget* QueryBar() const { return m_queryBar; }
+
+    // Status bar panes by ID; pane 0 is the prompt.
+    void SetPaneText(int paneId, const QString& text);
+    QString PaneText(int paneId) const;
+
+    // Closes the link and saves the settings; runs once, at the first close.
+    void Shutdown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenu();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateQueryBar();
+    void BindFrameCommands();
+    void OnClockTick();
+
+    CommandRouter* m_router = nullptr;
+    CMyDoc* m_document = nullptr;
+    CMyView* m_view = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QDockWidget* m_queryBar = nullptr;
+    QHash<int, QLabel*> m_panes;
+    QTimer* m_clock = nullptr;
+    bool m_shutDown = false;
+};

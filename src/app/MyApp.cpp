@@ -1,0 +1,142 @@
+#include "app/MyApp.h"
+
+#include "app/LaunchOptions.h"
+#include "app/MainFrame.h"
+#include "app/MyView.h"
+#include "base/DataDirectory.h"
+#include "widgets/Pictures.h"
+
+#include <QCommandLineParser>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+bool g_quitRequested = false;
+#ifdef Q_OS_UNIX
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+#endif
+} // namespace
+
+CMyApp::CMyApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("pelorin"));
+    setApplicationDisplayName(QStringLiteral("Pelorin"));
+    setApplicationVersion(QStringLiteral(PELORIN_VERSION));
+    Pictures::InitResources();
+    InstallSignalHandlers();
+}
+
+CMyApp::~CMyApp() = default;
+
+bool CMyApp::QuitRequested() {
+    return g_quitRequested;
+}
+
+namespace {
+LaunchOptions ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Pelorin shows the messages of a radio information receiver."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                     QStringLiteral("Keep the data files in <dir> (default: PELORIN_DATA_DIR, "
+                                                    "else the per-user application data folder)."),
+                                     QStringLiteral("dir"));
+    const QCommandLineOption device(QStringLiteral("device"),
+                                    QStringLiteral("Bind the current port to the serial device <path> for this run."),
+                                    QStringLiteral("path"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Start the receiver simulator and connect to it."));
+    const QCommandLineOption noSplash(QStringLiteral("no-splash"), QStringLiteral("Do not show the start-up picture."));
+    parser.addOptions({dataDir, device, demo, noSplash});
+    parser.process(arguments);
+
+    LaunchOptions options;
+    options.dataDir = parser.value(dataDir);
+    options.device = parser.value(device);
+    options.demo = parser.isSet(demo);
+    options.noSplash = parser.isSet(noSplash);
+    return options;
+}
+} // namespace
+
+bool CMyApp::AnswerInfoOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version") {
+            // Answered without a display: the parser prints and ends the process.
+            QCoreApplication app(argc, argv);
+            app.setApplicationName(QStringLiteral("pelorin"));
+            app.setApplicationVersion(QStringLiteral(PELORIN_VERSION));
+            ParseCommandLine(app.arguments());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMyApp::InitInstance() {
+    LaunchOptions& options = LaunchOptions::Current();
+    options = ParseCommandLine(arguments());
+    DataDirectory::SetOverride(options.dataDir);
+
+    setWindowIcon(Pictures::Icon(128));
+    m_frame = std::make_unique<CMainFrame>();
+    m_frame->View()->OnInitialUpdate();
+    if (g_quitRequested) {
+        m_frame->Shutdown();
+        m_exitCode = 0;
+        return false;
+    }
+    // Fill the screen also where no window manager maximizes.
+    if (const QScreen* screen = m_frame->screen())
+        m_frame->setGeometry(screen->availableGeometry());
+    m_frame->showMaximized();
+    return true;
+}
+
+void CMyApp::RequestQuit() {
+    g_quitRequested = true;
+    // Unwind every open dialog first; the start-up sequence and the main window then end the
+    // normal way.
+    for (int guard = 0; guard < 32; ++guard) {
+        QWidget* modal = activeModalWidget();
+        if (!modal)
+            break;
+        modal->close();
+        if (modal->isVisible())
+            modal->hide();
+    }
+    if (m_frame && m_frame->isVisible())
+        QTimer::singleShot(0, m_frame.get(), &QWidget::close);
+}
+
+void CMyApp::InstallSignalHandlers() {
+#ifdef Q_OS_UNIX
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+        RequestQuit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+#endif
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+class CMainFrame;
+class QSocketNotifier;
+
+// The application: command line, start-up order, and a clean end on SIGTERM and SIGINT.
+class CMyApp : public QApplication {
+    Q_OBJECT
+public:
+    CMyApp(int& argc, char** argv);
+    ~CMyApp() override;
+
+    // --help and --version, answered before any window system is needed. True when answered.
+    static bool AnswerInfoOptions(int argc, char** argv);
+
+    // Parses the command line, builds the main window and runs the view's start-up. Returns
+    // false when the program should end at once with exitCode().
+    bool InitInstance();
+    int ExitCode() const { return m_exitCode; }
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+
+    // Set once SIGTERM or SIGINT arrived: open dialogs close and the main window closes the
+    // normal way.
+    static bool QuitRequested();
+    void RequestQuit();
+
+private:
+    void InstallSignalHandlers();
+
+    std::unique_ptr<CMainFrame> m_frame;
+    QSocketNotifier* m_signalNotifier = nullptr;
+    int m_exitCode = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <array>
+
+// One mailbox's saved settings. An empty name means the mailbox is unused.
+struct MailboxSettings {
+    QByteArray name; // GBK
+    bool shown = false;
+    quint32 colour = 0; // 0x00BBGGRR
+};
+
+// Every setting of the main view, as config.ini holds it. Texts are GBK bytes.
+struct Settings {
+    static constexpr int kMailboxes = 7;
+
+    QByteArray title;
+    std::array<MailboxSettings, kMailboxes> mailboxes;
+    quint32 attentionColour = 0x000000FF;  // red
+    quint32 backgroundColour = 0x00FFFFFF; // white
+    bool storageModel = false;
+    QByteArray portName = "COM1";
+    QByteArray baudRate = "9600";             // follows the storage model, never stored
+    quint32 fontHeight = 180;                 // twips
+    QByteArray faceName = "\xcb\xce\xcc\xe5"; // the 32-byte face-name field (宋体), NUL-terminated
+    int retentionDays = 30;
+    bool beepOption = true;
+
+    // Mailbox k (1..7) is bit 0x80 >> k.
+    quint8 ShownMask() const {
+        quint8 mask = 0;
+        for (int k = 1; k <= kMailboxes; ++k) {
+            if (mailboxes[k - 1].shown)
+                mask |= quint8(0x80u >> k);
+        }
+        return mask;
+    }
+    MailboxSettings& Mailbox(int k) { return mailboxes[size_t(k - 1)]; }
+    const MailboxSettings& Mailbox(int k) const { return mailboxes[size_t(k - 1)]; }
+    static QByteArray BaudRateFor(bool storage) { return storage ? "4800" : "9600"; }
+};
