@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One attention word: the text looked for in messages, whether a match sounds a prompt, and
+// the WAV file of that prompt (empty: the standard beep).
+struct AttentionWord {
+    QByteArray word; // GBK
+    bool prompt = false;
+    QByteArray soundPath; // GBK (the local code page); empty: the standard sound
+
+    bool operator==(const AttentionWord&) const = default;
+};
+
+// The entry format of attentionword.dat (plain bytes, before negation): LF, the word, the
+// prompt flag '1' or '0', CR, the sound path, CR. The attention table and the word-list dialog
+// both read and write entries through here.
+namespace AttentionWordFormat {
+
+struct Entry {
+    AttentionWord value;
+    qsizetype begin = 0;    // position of the entry's LF in the plain bytes
+    qsizetype flagPos = -1; // position of the prompt flag byte; -1 when the entry has none
+    qsizetype end = 0;      // one past the entry's closing CR (or the end of the data when cut)
+};
+
+// Finds an LF; the word runs up to the byte just before the next CR, which is the prompt flag
+// (only '1' means true); the sound path runs from after that CR to the next CR. An entry whose
+// sound path is cut by the end of the data ends there; one without a CR after its LF is not an
+// entry.
+QList<Entry> Parse(QByteArrayView plain);
+QList<AttentionWord> Words(QByteArrayView plain);
+
+QByteArray Encode(const AttentionWord& word); // one entry, plain bytes
+QByteArray Encode(const QList<AttentionWord>& words);
+
+} // namespace AttentionWordFormat
+
+// The attention words in use, loaded from attentionword.dat, and the check of a message text.
+class AttentionTable {
+public:
+    // The message for a word file that cannot be opened or read.
+    static QString OpenErrorText();
+
+    // Replaces the table with the file's words (a missing file is created empty). On failure
+    // the table stays as it was and false is returned: show OpenErrorText().
+    bool Load(const QString& path);
+    void SetWords(QList<AttentionWord> words) { m_words = std::move(words); }
+    const QList<AttentionWord>& Words() const { return m_words; }
+
+    struct Check {
+        bool matched = false; // some word occurs in the text
+        bool alerted = false; // a prompting word occurs: alertWord must be sounded
+        AttentionWord alertWord;
+    };
+    // Byte-wise search in table order: every word found sets matched; the first prompting word
+    // found alerts and ends the scan.
+    Check CheckAttentionWords(QByteArrayView recordText) const;
+
+private:
+    QList<AttentionWord> m_words;
+};

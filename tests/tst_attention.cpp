@@ -1,0 +1,138 @@
+#include "base/Gbk.h"
+#include "base/NegatedFile.h"
+#include "pipeline/AttentionTable.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using TestSupport::Hex;
+using Words = QList<AttentionWord>;
+Q_DECLARE_METATYPE(AttentionWord)
+
+class TestAttention : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void storedEntries_data();
+    void storedEntries();
+    void damagedFiles_data();
+    void damagedFiles();
+    void entrySpans();
+    void load();
+    void check_data();
+    void check();
+};
+
+void TestAttention::storedEntries_data() {
+    QTest::addColumn<AttentionWord>("word");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("standard sound") << AttentionWord{"ab", true, {}} << Hex("F6 9F 9E CF F3 F3");
+    QTest::newRow("own sound") << AttentionWord{"ab", true, "C:\\a.wav"}
+                               << Hex("F6 9F 9E CF F3 BD C6 A4 9F D2 89 9F 8A F3");
+    QTest::newRow("no prompt") << AttentionWord{"ab", false, {}} << Hex("F6 9F 9E D0 F3 F3");
+}
+
+void TestAttention::storedEntries() {
+    QFETCH(AttentionWord, word);
+    QFETCH(QByteArray, stored);
+    QCOMPARE(NegatedFile::Negate(AttentionWordFormat::Encode(word)), stored);
+    QCOMPARE(AttentionWordFormat::Words(NegatedFile::Negate(stored)), Words{word});
+}
+
+void TestAttention::damagedFiles_data() {
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<Words>("words");
+    QTest::newRow("empty") << QByteArray() << Words{};
+    QTest::newRow("junk before the first entry") << QByteArray("xy\r\nab1\r\r") << Words{{"ab", true, {}}};
+    QTest::newRow("only the flag byte counts")
+        << QByteArray("\nab2\r\r\ncdx\r\r") << Words{{"ab", false, {}}, {"cd", false, {}}};
+    QTest::newRow("sound path cut by the end") << QByteArray("\nab1\rC:\\a") << Words{{"ab", true, "C:\\a"}};
+    QTest::newRow("no CR after the LF") << QByteArray("\nab1\r\r\ncd1") << Words{{"ab", true, {}}};
+    QTest::newRow("CR right after the LF") << QByteArray("\n\r\r\nab1\r\r") << Words{{{}, false, {}}, {"ab", true, {}}};
+    QTest::newRow("one-byte word part is the flag") << QByteArray("\n1\r\r") << Words{{{}, true, {}}};
+}
+
+void TestAttention::damagedFiles() {
+    QFETCH(QByteArray, plain);
+    QTEST(AttentionWordFormat::Words(plain), "words");
+}
+
+// The word-list dialog edits the file image in place through the entry spans.
+void TestAttention::entrySpans() {
+    const QByteArray plain = AttentionWordFormat::Encode(Words{{"ab", true, {}}, {"cde", false, "x.wav"}});
+    const auto entries = AttentionWordFormat::Parse(plain);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].begin, 0);
+    QCOMPARE(entries[0].flagPos, 3);
+    QCOMPARE(entries[0].end, 6);
+    QCOMPARE(entries[1].begin, 6);
+    QCOMPARE(plain[entries[1].flagPos], '0');
+    QCOMPARE(entries[1].end, plain.size());
+    QCOMPARE(AttentionWordFormat::Parse("\n\r\r").first().flagPos, -1);
+}
+
+void TestAttention::load() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("attentionword.dat");
+    AttentionTable table;
+    QVERIFY(table.Load(path));
+    QVERIFY(table.Words().isEmpty());
+    QVERIFY(QFile::exists(path)); // a missing file is created empty
+
+    const Words words{{Gbk::FromUnicode(u"杭州"), true, "/tmp/a.wav"}, {"ab", false, {}}};
+    QVERIFY(NegatedFile::Write(path, AttentionWordFormat::Encode(words)));
+    QVERIFY(table.Load(path));
+    QCOMPARE(table.Words(), words);
+
+    // A file that cannot be read keeps the table in use.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir(dir.path()).mkdir("attentionword.dat"));
+    QVERIFY(!table.Load(path));
+    QCOMPARE(table.Words(), words);
+    QCOMPARE(AttentionTable::OpenErrorText(),
+             QStringLiteral("无法打开“我的信息”配置文件，请确认没有其它软件在使用它！"));
+}
+
+void TestAttention::check_data() {
+    QTest::addColumn<Words>("words");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("matched");
+    QTest::addColumn<bool>("alerted");
+    QTest::addColumn<QByteArray>("alertSound");
+
+    const AttentionWord a{"AAA", false, {}};
+    const AttentionWord b{"BBB", true, "b.wav"};
+    const AttentionWord beep{"AAA", true, {}};
+    QTest::newRow("empty table") << Words{} << QByteArray("AAA BBB") << false << false << QByteArray();
+    QTest::newRow("no word occurs") << Words{a, b} << QByteArray("AA BB") << false << false << QByteArray();
+    QTest::newRow("silent word matches") << Words{a} << QByteArray("xAAAx") << true << false << QByteArray();
+    QTest::newRow("silent then prompting word")
+        << Words{a, b} << QByteArray("AAA BBB") << true << true << QByteArray("b.wav");
+    QTest::newRow("first prompting word alerts")
+        << Words{beep, b} << QByteArray("BBB AAA") << true << true << QByteArray();
+    QTest::newRow("prompting word absent, silent one present")
+        << Words{b, a} << QByteArray("AAA") << true << false << QByteArray();
+    QTest::newRow("word longer than the text") << Words{b} << QByteArray("BB") << false << false << QByteArray();
+    QTest::newRow("word at the very end") << Words{b} << QByteArray("xxBBB") << true << true << QByteArray("b.wav");
+    // 很 = BA DC, 好 = BA C3: the bytes DC BA straddle the two characters.
+    QTest::newRow("byte match across characters")
+        << Words{{Hex("DC BA"), false, {}}} << Gbk::FromUnicode(u"很好") << true << false << QByteArray();
+    QTest::newRow("empty word never matches")
+        << Words{{{}, true, {}}} << QByteArray("text") << false << false << QByteArray();
+}
+
+void TestAttention::check() {
+    QFETCH(Words, words);
+    QFETCH(QByteArray, text);
+    AttentionTable table;
+    table.SetWords(words);
+    const AttentionTable::Check check = table.CheckAttentionWords(text);
+    QTEST(check.matched, "matched");
+    QTEST(check.alerted, "alerted");
+    if (check.alerted)
+        QTEST(check.alertWord.soundPath, "alertSound");
+}
+
+QTEST_GUILESS_MAIN(TestAttention)
+#include "tst_attention.moc"

@@ -1,0 +1,351 @@
+#include "base/Clock.h"
+#include "base/Gbk.h"
+#include "base/NegatedFile.h"
+#include "pipeline/MessageStore.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace MessageStoreFormat;
+using TestSupport::ReadFile;
+
+namespace {
+QDateTime At(const char* text) {
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A stored message for fixtures: "yyyy-MM-dd HH:mm:ss", mailbox, number, label, text, matched.
+struct Fixture {
+    const char* time;
+    int mailbox;
+    qint64 number;
+    QByteArray label;
+    QByteArray text;
+    bool matched = false;
+};
+QByteArray Store(const QList<Fixture>& messages) {
+    QByteArray stored;
+    for (const Fixture& m : messages)
+        stored += EncodeRecord(m.mailbox, m.matched, m.number, m.label, m.text, At(m.time));
+    return stored;
+}
+QByteArray Plain(const QByteArray& stored) {
+    return NegatedFile::Negate(stored);
+}
+QStringList Times(const QByteArray& stored) {
+    QStringList times;
+    for (const Message& m : Decode(stored))
+        times << QString::fromLatin1(m.time);
+    return times;
+}
+constexpr std::array<bool, 7> kAllShown{true, true, true, true, true, true, true};
+} // namespace
+
+class TestMessageStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void recordLayout_data();
+    void recordLayout();
+    void newestFirst();
+    void keepOnPurge_data();
+    void keepOnPurge();
+    void purge_data();
+    void purge();
+    void purgeRunsBeforeTheFirstStore();
+    void reloadToday();
+    void reloadWithoutMessagesToday();
+    void restartContinuesTheCounter();
+    void damagedStore_data();
+    void damagedStore();
+    void failedWritesKeepMessages();
+    void unreadableStoreIsNeverReplaced();
+    void externalChangeIsRespected();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestMessageStore::init() {
+    m_path = m_dir.filePath("data.dat");
+    QFile::remove(m_path);
+    Clock::SetSourceForTesting([] { return At("2004-03-15 08:30:05"); });
+}
+
+void TestMessageStore::cleanup() {
+    Clock::SetSourceForTesting({});
+}
+
+void TestMessageStore::recordLayout_data() {
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<qint64>("counter");
+    QTest::addColumn<bool>("matched");
+    QTest::addColumn<QByteArray>("plain");
+
+    QTest::newRow("short label padded, number padded") << QByteArray("ab") << qint64(7) << true
+                                                       << QByteArray("\n\x01"
+                                                                     "10007\rab       hi20040315083005\r");
+    QTest::newRow("nine-byte label") << QByteArray("123456789") << qint64(12) << false
+                                     << QByteArray("\n\x01"
+                                                   "00012\r123456789hi20040315083005\r");
+    QTest::newRow("long label whole, five-digit number") << QByteArray("twelve bytes") << qint64(12345) << false
+                                                         << QByteArray("\n\x01"
+                                                                       "012345\rtwelve byteshi20040315083005\r");
+    QTest::newRow("line breaks left out") << QByteArray("a\r\nb") << qint64(1) << false
+                                          << QByteArray("\n\x01"
+                                                        "00001\rab       hi20040315083005\r");
+}
+
+void TestMessageStore::recordLayout() {
+    QFETCH(QByteArray, label);
+    QFETCH(qint64, counter);
+    QFETCH(bool, matched);
+    QFETCH(QByteArray, plain);
+    MessageStore store(m_path);
+    QVERIFY(store.StoreRecord(1, label, "hi", counter, matched));
+    QCOMPARE(ReadFile(m_path), NegatedFile::Negate(plain)); // a missing file holds exactly one record
+    QVERIFY(!store.WriteFailing());
+}
+
+void TestMessageStore::newestFirst() {
+    MessageStore store(m_path);
+    const QByteArray text = Gbk::FromUnicode(u"杭州到上海");
+    QVERIFY(store.StoreRecord(2, "a", text, 1, false));
+    Clock::SetSourceForTesting([] { return At("2004-03-15 08:30:06"); });
+    QVERIFY(store.StoreRecord(5, "b", "second", 2, true));
+    const QList<Message> messages = Decode(ReadFile(m_path));
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].mailbox, 5);
+    QVERIFY(messages[0].matched);
+    QCOMPARE(messages[0].number, QByteArray("0002"));
+    QCOMPARE(messages[0].body, QByteArray("b        second"));
+    QCOMPARE(messages[0].time, QByteArray("20040315083006"));
+    QCOMPARE(messages[1].body, QByteArray("a        ") + text);
+    QCOMPARE(messages[1].end, ReadFile(m_path).size());
+}
+
+void TestMessageStore::keepOnPurge_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("stored");
+    QTest::addColumn<int>("retention");
+    QTest::addColumn<bool>("keep");
+
+    QTest::newRow("1 Mar, 28 Feb, common year") << QDate(2023, 3, 1) << QDate(2023, 2, 28) << 30 << true;
+    QTest::newRow("1 Mar, 31 Jan: two months back") << QDate(2023, 3, 1) << QDate(2023, 1, 31) << 30 << false;
+    QTest::newRow("2 Jan, 28 Dec") << QDate(2024, 1, 2) << QDate(2023, 12, 28) << 10 << true;
+    QTest::newRow("2 Jan, 30 Nov") << QDate(2024, 1, 2) << QDate(2023, 11, 30) << 10 << false;
+    QTest::newRow("2 Jan, 23 Dec: age 10") << QDate(2024, 1, 2) << QDate(2023, 12, 23) << 10 << false;
+    QTest::newRow("2 Feb, Dec of last year") << QDate(2024, 2, 2) << QDate(2023, 12, 31) << 30 << false;
+    QTest::newRow("2100 Feb has 28 days") << QDate(2100, 3, 1) << QDate(2100, 2, 1) << 29 << true;
+    QTest::newRow("2000 Feb has 29 days") << QDate(2000, 3, 1) << QDate(2000, 2, 1) << 29 << false;
+    QTest::newRow("2024 Feb has 29 days") << QDate(2024, 3, 1) << QDate(2024, 2, 1) << 29 << false;
+    QTest::newRow("2023 Feb has 28 days") << QDate(2023, 3, 1) << QDate(2023, 2, 1) << 29 << true;
+    QTest::newRow("retention 1 keeps today") << QDate(2024, 5, 9) << QDate(2024, 5, 9) << 1 << true;
+    QTest::newRow("retention 1 cuts yesterday") << QDate(2024, 5, 9) << QDate(2024, 5, 8) << 1 << false;
+    QTest::newRow("later day of this month") << QDate(2024, 5, 9) << QDate(2024, 5, 20) << 1 << true;
+    QTest::newRow("later month") << QDate(2024, 5, 9) << QDate(2024, 6, 1) << 30 << false;
+    QTest::newRow("two years back") << QDate(2024, 1, 1) << QDate(2022, 12, 31) << 30 << false;
+}
+
+void TestMessageStore::keepOnPurge() {
+    QFETCH(QDate, today);
+    QFETCH(QDate, stored);
+    QFETCH(int, retention);
+    QTEST(KeepOnPurge(today, stored.year(), stored.month(), stored.day(), retention), "keep");
+}
+
+void TestMessageStore::purge_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("retention");
+    QTest::addColumn<QStringList>("kept");
+
+    const QByteArray store = Store({{"2023-03-01 10:00:00", 1, 3, "a", "x"},
+                                    {"2023-02-28 23:59:59", 1, 2, "a", "y"},
+                                    {"2023-01-31 09:00:00", 1, 1, "a", "z"},
+                                    {"2023-02-27 09:00:00", 1, 9, "a", "behind the cut"}});
+    QTest::newRow("retention 30") << store << 30 << QStringList{"20230301100000", "20230228235959"};
+    QTest::newRow("retention 1") << store << 1 << QStringList{"20230301100000"};
+    QTest::newRow("nothing kept") << Store({{"2023-02-01 10:00:00", 1, 3, "a", "x"}}) << 1 << QStringList{};
+    QTest::newRow("empty store") << QByteArray() << 30 << QStringList{};
+}
+
+void TestMessageStore::purge() {
+    QFETCH(QByteArray, stored);
+    QFETCH(int, retention);
+    QFETCH(QStringList, kept);
+    Clock::SetSourceForTesting([] { return At("2023-03-01 12:00:00"); });
+    QVERIFY(TestSupport::WriteFile(m_path, stored));
+    MessageStore store(m_path);
+    QVERIFY(store.PurgeOldMessages(retention));
+    QCOMPARE(Times(ReadFile(m_path)), kept);
+    QCOMPARE(ReadFile(m_path), stored.first(ReadFile(m_path).size())); // a cut keeps the front byte for byte
+}
+
+void TestMessageStore::purgeRunsBeforeTheFirstStore() {
+    QVERIFY(TestSupport::WriteFile(
+        m_path, Store({{"2004-03-15 07:00:00", 1, 4, "a", "today"}, {"2004-03-10 07:00:00", 1, 3, "a", "old"}})));
+    MessageStore store(m_path);
+    QVERIFY(store.PurgeOldMessages(1));
+    QVERIFY(store.StoreRecord(1, "a", "new", 5, false));
+    QCOMPARE(Times(ReadFile(m_path)), (QStringList{"20040315083005", "20040315070000"}));
+}
+
+void TestMessageStore::reloadToday() {
+    const QByteArray label = Gbk::FromUnicode(u"货运");
+    QVERIFY(TestSupport::WriteFile(
+        m_path, Store({{"2004-03-15 08:00:09", 2, 12, "quiet", "hidden and matched 13812345678", true},
+                       {"2004-03-15 08:00:08", 1, 11, label, "fee 3000"},
+                       {"2004-03-15 07:59:00", 1, 10, "box1", "call 0571-88886666", true},
+                       {"2004-03-14 23:00:00", 1, 9, "box1", "yesterday"},
+                       {"2004-03-15 06:00:00", 1, 8, "box1", "behind another day"}})));
+    MessageStore store(m_path);
+    std::array<bool, 7> shown = kAllShown;
+    shown[1] = false;
+    const MessageStore::TodayMessages today = store.ReloadToday(shown);
+    QVERIFY(today.readable);
+    QCOMPARE(today.counter, 12);
+    QCOMPARE(today.countPaneNumber, 12);
+
+    const QByteArray y = Gbk::FromUnicode(u"2004年03月15日");
+    const QByteArray fee = "0011  " + label + "     fee 3000 " + y + "08:00:08\r\n\r\n";
+    const QByteArray call = "0010  box1     call 0571-88886666 " + y + "07:59:00\r\n\r\n";
+    const QByteArray callMasked = "0010  box1     call ************* " + y + "07:59:00\r\n\r\n";
+    const QByteArray quiet = "0012  quiet    hidden and matched 13812345678 " + y + "08:00:09\r\n\r\n";
+    const QByteArray quietMasked = "0012  quiet    hidden and matched *********** " + y + "08:00:09\r\n\r\n";
+    QCOMPARE(today.all, fee + call);
+    QCOMPARE(today.allMasked, fee + callMasked);
+    QCOMPARE(today.mine, quiet + call);
+    QCOMPARE(today.mineMasked, quietMasked + callMasked);
+}
+
+void TestMessageStore::reloadWithoutMessagesToday() {
+    QVERIFY(TestSupport::WriteFile(m_path, Store({{"2004-03-14 23:00:00", 1, 9, "a", "yesterday"}})));
+    MessageStore store(m_path);
+    const MessageStore::TodayMessages today = store.ReloadToday(kAllShown);
+    QVERIFY(today.readable);
+    QCOMPARE(today.counter, 0);
+    QVERIFY(!today.countPaneNumber);
+    QVERIFY(today.all.isEmpty() && today.mine.isEmpty());
+}
+
+void TestMessageStore::restartContinuesTheCounter() {
+    {
+        MessageStore store(m_path);
+        QVERIFY(store.StoreRecord(3, "a", "only one", 41, false));
+    }
+    MessageStore store(m_path);
+    const MessageStore::TodayMessages today = store.ReloadToday(kAllShown);
+    QCOMPARE(today.counter, 41);
+    QVERIFY(store.StoreRecord(3, "a", "next", *today.counter + 1, false));
+    QCOMPARE(Decode(ReadFile(m_path)).first().number, QByteArray("0042"));
+}
+
+void TestMessageStore::damagedStore_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QStringList>("times");
+
+    const QByteArray a = Store({{"2004-03-15 01:00:00", 1, 2, "a", "x"}});
+    const QByteArray b = Store({{"2004-03-15 00:30:00", 7, 1, "b", "y"}});
+    const QByteArray ta = "20040315010000", tb = "20040315003000";
+    QTest::newRow("sound") << a + b << QStringList{ta, tb};
+    QTest::newRow("junk between records") << a + QByteArray("\x01\x02junk") + b << QStringList{ta, tb};
+    QTest::newRow("junk holding a start byte") << a + QByteArray("\xF6zz") + b << QStringList{ta, tb};
+    QTest::newRow("record cut after its number") << a + b.first(8) << QStringList{ta};
+    QTest::newRow("record cut before its end") << a + b.first(b.size() - 1) << QStringList{ta};
+    QTest::newRow("record too short for a time") << Plain("\n\x01"
+                                                          "00001\rab\r") +
+                                                        b
+                                                 << QStringList{tb};
+    QTest::newRow("mailbox byte out of range") << Plain("\n\x09"
+                                                        "00001\rab       x20040315010000\r") +
+                                                      b
+                                               << QStringList{tb};
+    QTest::newRow("time not digits") << Plain("\n\x01"
+                                              "00001\rab       x2004031501000x\r") +
+                                            b
+                                     << QStringList{tb};
+    QTest::newRow("only a start byte") << Plain("\n") << QStringList{};
+}
+
+void TestMessageStore::damagedStore() {
+    QFETCH(QByteArray, stored);
+    QTEST(Times(stored), "times");
+    // The reload and the purge walk the same way and never read past the end.
+    QVERIFY(TestSupport::WriteFile(m_path, stored));
+    Clock::SetSourceForTesting([] { return At("2004-03-15 12:00:00"); });
+    MessageStore store(m_path);
+    const QList<Message> messages = Decode(stored);
+    QCOMPARE(store.ReloadToday(kAllShown).counter, messages.isEmpty() ? 0 : messages.first().number.toLongLong());
+    QVERIFY(store.PurgeOldMessages(1));
+}
+
+// A store that cannot be written keeps every message in memory and writes them all, with the old
+// contents, once it can.
+void TestMessageStore::failedWritesKeepMessages() {
+    QVERIFY(TestSupport::WriteFile(m_path, Store({{"2004-03-15 01:00:00", 1, 1, "a", "old"}})));
+    const QByteArray old = ReadFile(m_path);
+    MessageStore store(m_path);
+    QVERIFY(store.StoreRecord(1, "a", "two", 2, false));
+
+    // data.dat is taken away and a folder stands in its place: nothing can be written.
+    const QString aside = m_dir.filePath("aside.dat");
+    QVERIFY(QFile::rename(m_path, aside));
+    QVERIFY(QDir(m_dir.path()).mkdir("data.dat"));
+    QVERIFY(!store.StoreRecord(1, "a", "three", 3, false));
+    QVERIFY(!store.StoreRecord(1, "a", "four", 4, true));
+    QVERIFY(store.WriteFailing());
+    QCOMPARE(store.PendingCount(), 2);
+    QVERIFY(!store.LastError().isEmpty());
+    const MessageStore::TodayMessages pending = store.ReloadToday(kAllShown);
+    QVERIFY(!pending.readable);
+    QCOMPARE(pending.counter, 4);
+    QVERIFY(pending.all.contains("four") && pending.all.contains("three"));
+
+    QVERIFY(QDir(m_dir.path()).rmdir("data.dat"));
+    QVERIFY(QFile::rename(aside, m_path));
+    QVERIFY(store.StoreRecord(1, "a", "five", 5, false));
+    QVERIFY(!store.WriteFailing());
+    QCOMPARE(store.PendingCount(), 0);
+    QList<QByteArray> numbers;
+    for (const Message& m : Decode(ReadFile(m_path)))
+        numbers << m.number;
+    QCOMPARE(numbers, (QList<QByteArray>{"0005", "0004", "0003", "0002", "0001"}));
+    QVERIFY(ReadFile(m_path).endsWith(old));
+}
+
+void TestMessageStore::unreadableStoreIsNeverReplaced() {
+    QVERIFY(QDir(m_dir.path()).mkdir("data.dat"));
+    MessageStore store(m_path);
+    QVERIFY(!store.PurgeOldMessages(30));
+    QVERIFY(!store.StoreRecord(1, "a", "new", 1, false));
+    QVERIFY(store.WriteFailing());
+    QVERIFY(!store.Flush());
+
+    const QByteArray old = Store({{"2004-03-15 01:00:00", 1, 7, "a", "old"}});
+    QVERIFY(QDir(m_dir.path()).rmdir("data.dat"));
+    QVERIFY(TestSupport::WriteFile(m_path, old));
+    QVERIFY(store.Flush());
+    QCOMPARE(ReadFile(m_path), Store({{"2004-03-15 08:30:05", 1, 1, "a", "new"}}) + old);
+}
+
+// Another program may replace or remove data.dat; the next message goes in front of what the
+// file holds then, not of the copy in memory.
+void TestMessageStore::externalChangeIsRespected() {
+    MessageStore store(m_path);
+    QVERIFY(store.StoreRecord(1, "a", "first", 1, false));
+    const QByteArray restored = Store({{"2004-03-15 01:00:00", 4, 30, "backup", "restored from a backup"}});
+    QVERIFY(TestSupport::WriteFile(m_path, restored));
+    QVERIFY(store.StoreRecord(1, "a", "second", 2, false));
+    QCOMPARE(ReadFile(m_path), Store({{"2004-03-15 08:30:05", 1, 2, "a", "second"}}) + restored);
+
+    QVERIFY(QFile::remove(m_path));
+    QVERIFY(store.StoreRecord(1, "a", "third", 3, false));
+    QCOMPARE(Decode(ReadFile(m_path)).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestMessageStore)
+#include "tst_messagestore.moc"
