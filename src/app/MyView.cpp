@@ -14,6 +14,8 @@
 #include "app/TimerIds.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "pipeline/AlertSound.h"
+#include "pipeline/MessageStore.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pictures.h"
 
@@ -46,6 +48,8 @@ CMyView::CMyView(CMainFrame* frame) : QWidget(frame), m_frame(frame) {
     connect(m_pollTimer, &QTimer::timeout, this, &CMyView::OnStoragePollTick);
     connect(m_flashTimer, &QTimer::timeout, this, &CMyView::RestoreIndicators);
     connect(m_marqueeTimer, &QTimer::timeout, this, &CMyView::OnMarqueeTick);
+    m_store = std::make_unique<MessageStore>(DataDirectory::FilePath(QStringLiteral("data.dat")));
+    m_sound = std::make_unique<AlertSound>(this);
 }
 
 CMyView::~CMyView() = default;
@@ -71,6 +75,7 @@ void CMyView::CreateControls() {
     m_panelClose->setObjectName(QStringLiteral("button%1").arg(Ctl::kPanelClose));
     m_panelClose->setText(QStringLiteral("X"));
     m_panelClose->move(58, 3);
+    connect(m_panelClose, &QAbstractButton::clicked, this, [this] { ShowPanel(false); });
 
     for (int k = 1; k <= Settings::kMailboxes; ++k) {
         const int y = 58 + (k - 1) * 33 / 2;
@@ -94,6 +99,8 @@ void CMyView::CreateControls() {
     m_viewMine = new CBitmapButton(this);
     m_viewMine->setObjectName(QStringLiteral("button%1").arg(Ctl::kViewMine));
     m_viewMine->move(39, 181);
+    connect(m_viewAll, &QAbstractButton::clicked, this, [this] { SelectView(true); });
+    connect(m_viewMine, &QAbstractButton::clicked, this, [this] { SelectView(false); });
 
     const int paneIds[kPaneCount] = {Ctl::kPaneAll, Ctl::kPaneAllMasked, Ctl::kPaneMine, Ctl::kPaneMineMasked};
     for (int i = 0; i < kPaneCount; ++i) {
@@ -176,6 +183,7 @@ void CMyView::OnDestroy() {
     m_pollTimer->stop();
     if (IsLinkOpen())
         CloseLink();
+    FlushStore();
     SaveSettings();
 }
 
@@ -296,9 +304,4 @@ void CMyView::OnMarqueeTick() {
         m_marquee.Tick([this] { return m_bannerMode ? m_bannerText : Marquee::TitleText(m_settings.title); });
     if (caption)
         m_frame->setWindowTitle(Gbk::ToUnicode(*caption));
-}
-
-void CMyView::AppendBanner(const QByteArray& text) {
-    m_bannerText += QByteArray(m_bannerText.isEmpty() ? 100 : 40, ' ') + text;
-    m_bannerMode = true;
 }

@@ -2,19 +2,25 @@
 
 #include "app/Marquee.h"
 #include "app/Settings.h"
+#include "pipeline/AttentionTable.h"
+#include "pipeline/RecordProcessor.h"
 
 #include <QPixmap>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class CBitmapButton;
 class CColorLabel;
+class CSerialLink;
 class CMainFrame;
 class CommandRouter;
 class QFrame;
 class QLabel;
 class QTextEdit;
 class QTimer;
+class AlertSound;
+class MessageStore;
 
 // The one view: the mailbox panel on the left and four message panes on the right, of which one
 // is visible. It owns the running state of the program; each operation hands the work to a core
@@ -53,7 +59,8 @@ public:
     bool IsLinkOpen() const;
     void OnCommRxChar();
     void ResetReceiveBuffer();
-    void SetReadingEnabled(bool enabled) { m_readingEnabled = enabled; }
+    CSerialLink& Link();
+    void SetReadingEnabled(bool enabled);
     bool ReadingEnabled() const { return m_readingEnabled; }
     void OnStoragePollTick();
 
@@ -65,7 +72,11 @@ public:
     void RestoreIndicators();
     void OnLampClicked(int mailbox);
     void OnLabelClicked(int mailbox);
-    void AppendBanner(const QByteArray& text);
+    void InsertLiveMessage(const RecordOutcome& message, bool matched);
+    void FlushStore();
+    qint64 Counter() const { return m_counter; }
+    MessageStore& Store() { return *m_store; }
+    const QByteArray& BannerText() const { return m_bannerText; }
 
     QSize sizeHint() const override { return {800, 500}; }
     QSize minimumSizeHint() const override { return {240, 200}; }
@@ -79,6 +90,17 @@ private:
     void BindPipelineCommands(CommandRouter& router);
     void ApplyHangingIndent(QTextEdit* pane);
     void ShowSplash();
+    void DispatchMessageRecord(const RecordOutcome& message);
+    void ReportStoreState();
+    void SetLiveInsertion(bool live);
+    void ClearPanes();
+    void CopySelection();
+    void SelectView(bool allMessages);
+    void ShowPanel(bool shown);
+    void ChoosePaneFont();
+    void ChoosePaneBackground();
+    void StartDetailSearch();
+    void SetPaneTexts(const std::array<QByteArray, kPaneCount>& texts, const std::array<QColor, kPaneCount>& colours);
     void OnMarqueeTick();
     int VisiblePane() const;
 
@@ -104,10 +126,17 @@ private:
     bool m_liveInsertion = true;
     bool m_readingEnabled = false;
     bool m_destroyed = false;
-    int m_counter = 0;
+    qint64 m_counter = 0;
     QByteArray m_bannerText;
     bool m_bannerMode = false;
     Marquee m_marquee;
+
+    // Message pipeline.
+    std::unique_ptr<MessageStore> m_store;
+    AttentionTable m_attention;
+    std::unique_ptr<AlertSound> m_sound;
+    std::array<QString, kPaneCount> m_paneTexts; // what the panes hold while the display is frozen
+    bool m_storeFailureShown = false;
 
     QTimer* m_pollTimer = nullptr;    // storage-model poll
     QTimer* m_flashTimer = nullptr;   // end of the lamp flash

@@ -1,0 +1,40 @@
+#include "app/Pickers.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+
+namespace Pickers {
+namespace {
+std::function<std::optional<QColor>()>& ColorAnswer() {
+    static std::function<std::optional<QColor>()> answer;
+    return answer;
+}
+std::function<std::optional<QFont>()>& FontAnswer() {
+    static std::function<std::optional<QFont>()> answer;
+    return answer;
+}
+} // namespace
+
+std::optional<QColor> Color(QWidget* owner, const QColor& initial) {
+    if (ColorAnswer())
+        return ColorAnswer()();
+    const QColor colour = QColorDialog::getColor(initial, owner);
+    return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
+}
+
+std::optional<QFont> Font(QWidget* owner, const QFont& initial) {
+    if (FontAnswer())
+        return FontAnswer()();
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, owner);
+    return ok ? std::optional<QFont>(font) : std::nullopt;
+}
+
+void SetColorAnswerForTesting(std::function<std::optional<QColor>()> answer) {
+    ColorAnswer() = std::move(answer);
+}
+void SetFontAnswerForTesting(std::function<std::optional<QFont>()> answer) {
+    FontAnswer() = std::move(answer);
+}
+
+} // namespace Pickers

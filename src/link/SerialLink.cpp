@@ -1,0 +1,107 @@
+#include "link/SerialLink.h"
+
+#include <QThread>
+
+CSerialLink::CSerialLink(QObject* parent) : QObject(parent) {
+    m_closeWait.setSingleShot(true);
+    connect(&m_closeWait, &QTimer::timeout, this, &CSerialLink::Closed);
+    connect(&m_port, &QSerialPort::readyRead, this, &CSerialLink::DataReady);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &CSerialLink::OnError);
+}
+
+CSerialLink::~CSerialLink() {
+    if (IsOpen())
+        ClosePort();
+}
+
+bool CSerialLink::OpenPort(const QString& device, qint32 baudRate) {
+    if (IsOpen())
+        return true;
+    if (m_closeWait.isActive())
+        FinishCloseWait();
+    if (device.isEmpty())
+        return false;
+    m_device = device;
+    m_port.setPortName(device);
+    m_port.setReadBufferSize(kInputBufferSize);
+    if (!m_port.open(QIODevice::ReadWrite))
+        return false;
+    const bool settled = m_port.setBaudRate(baudRate) && m_port.setDataBits(QSerialPort::Data8) &&
+                         m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop) &&
+                         m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!settled) {
+        m_port.close();
+        return false;
+    }
+    m_lost = false;
+    ++m_opening;
+    // A pseudo-terminal has no modem-control lines and refuses these; that is no reason to fail.
+    m_port.setDataTerminalReady(true);
+    SetRts(true);
+    m_port.clearError();
+    return true;
+}
+
+void CSerialLink::CloseLink() {
+    if (!IsOpen())
+        return;
+    ClosePort();
+    m_closeDeadline.setRemainingTime(kCloseWaitMs);
+    m_closeWait.start(kCloseWaitMs);
+}
+
+void CSerialLink::ClosePort() {
+    SetRts(false);
+    m_port.close();
+}
+
+void CSerialLink::FinishCloseWait() {
+    m_closeWait.stop();
+    const qint64 left = m_closeDeadline.remainingTime();
+    if (left > 0)
+        QThread::msleep(left);
+    Q_EMIT Closed();
+}
+
+void CSerialLink::SetRts(bool on) {
+    m_rts = on;
+    if (IsOpen() && !m_port.setRequestToSend(on))
+        m_port.clearError();
+}
+
+qint64 CSerialLink::WriteBytes(QByteArrayView bytes) {
+    if (!IsOpen())
+        return 0;
+    m_port.write(bytes.data(), bytes.size());
+    m_port.flush();
+    return bytes.size();
+}
+
+QByteArray CSerialLink::ReadBytes(qint64 maximum) {
+    if (!IsOpen() || maximum <= 0)
+        return {};
+    return m_port.read(maximum);
+}
+
+qint64 CSerialLink::BytesWaiting() const {
+    return IsOpen() ? m_port.bytesAvailable() : 0;
+}
+
+void CSerialLink::OnError(QSerialPort::SerialPortError error) {
+    // A vanished device keeps failing every read; close it once, outside the port's own signal.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (!IsOpen() || m_lost)
+        return;
+    m_lost = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening = m_opening] {
+            if (!IsOpen() || opening != m_opening)
+                return;
+            // The device is gone: nothing can see RTS drop, so there is no quiet time either.
+            ClosePort();
+            Q_EMIT DeviceLost();
+        },
+        Qt::QueuedConnection);
+}
