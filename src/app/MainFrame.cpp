@@ -11,6 +11,7 @@
 #include "base/Clock.h"
 #include "base/TextHelpers.h"
 #include "widgets/Pictures.h"
+#include "widgets/ResizableBar.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -137,12 +138,11 @@ void CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::CreateQueryBar() {
-    // Stand-in for the query bar until it has its own dialog.
-    m_queryBar = new QDockWidget(QStringLiteral("查询"), this);
+    // Stand-in dialog for the query bar until it has its own.
+    auto* standIn = new QWidget;
+    standIn->resize(600, 40);
+    m_queryBar = new CResizableBar(QStringLiteral("查询"), standIn, this);
     m_queryBar->setObjectName(QStringLiteral("bar%1").arg(Cmd::kQueryBar));
-    m_queryBar->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
-    m_queryBar->setWidget(new QWidget(m_queryBar));
-    m_queryBar->widget()->setMinimumHeight(40);
     addDockWidget(Qt::BottomDockWidgetArea, m_queryBar);
 }
 
