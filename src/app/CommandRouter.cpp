@@ -36,3 +36,8 @@ void CommandRouter::UpdateCommandUi() {
             it.value()(*action);
     }
 }
+
+void CommandRouter::Clear() {
+    m_handlers.clear();
+    m_updaters.clear();
+}

@@ -26,6 +26,9 @@ public:
     // Refreshes every bound command's state; runs after each command too.
     void UpdateCommandUi();
 
+    // Forgets every handler and update function: the windows they touch are going away.
+    void Clear();
+
     static constexpr const char* kIdProperty = "commandId";
 
 private:

@@ -61,7 +61,11 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     OnClockTick();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // Hiding the children while the window is torn down would otherwise refresh commands of
+    // half-destroyed windows.
+    m_router->Clear();
+}
 
 void CMainFrame::CreateActions() {
     for (const MenuTable::Popup& popup : MenuTable::Menu()) {

@@ -219,10 +219,15 @@ void CMyView::LayoutPanes() {
     const int x0 = m_panelShown ? kPanelWidth : client.left();
     const int visible = VisiblePane();
     for (int i = 0; i < kPaneCount; ++i) {
-        if (i == visible)
+        if (i == visible) {
             m_panes[i]->setGeometry(x0, client.top(), client.right() + 1 - x0, client.height());
-        else
+            m_panes[i]->show();
+        } else {
+            // Hidden as well as sized to nothing: a pane that is not seen then costs no layout
+            // work when messages go in at its top.
             m_panes[i]->setGeometry(0, 0, 0, 0);
+            m_panes[i]->hide();
+        }
     }
     m_panes[visible]->update();
 }

@@ -223,6 +223,14 @@ private Q_SLOTS:
         QCOMPARE(qRound(format.leftMargin()), qRound(2000 / 1440.0 * all->logicalDpiX()));
     }
 
+    void destroyedWhileShown() {
+        auto frame = std::make_unique<CMainFrame>();
+        frame->View()->OnInitialUpdate();
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        frame.reset(); // without closing first
+    }
+
     void splashClosesOnAnyButton_data() {
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::newRow("left") << Qt::LeftButton;
