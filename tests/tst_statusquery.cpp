@@ -142,20 +142,22 @@ void TestStatusQuery::sequence_data() {
 
     Receiver identified;
     identified.identified = true;
-    QTest::newRow("identified")
-        << identified << false << QStringList{"500 identify", "1500 status"} << 2000 << true << "0a1b2c3d"
-        << "工作正常";
+    QTest::newRow("identified") << identified << false << QStringList{"500 identify", "1500 status"} << 2000 << true
+                                << "0a1b2c3d"
+                                << "工作正常";
 
     Receiver stopped = identified;
     stopped.status = 0x01;
     QTest::newRow("identified, stopped") << stopped << false << QStringList{"500 identify", "1500 status"} << 2000
-                                         << true << "0a1b2c3d" << "已经停机";
+                                         << true << "0a1b2c3d"
+                                         << "已经停机";
 
     Receiver secondTime = identified;
     secondTime.statusIgnored = 1;
     QTest::newRow("status answered at the second attempt")
         << secondTime << false << QStringList{"500 identify", "1500 status", "2500 identify", "3500 status"} << 4000
-        << true << "0a1b2c3d" << "工作正常";
+        << true << "0a1b2c3d"
+        << "工作正常";
 
     Receiver plain;
     plain.plain = true;
@@ -168,8 +170,7 @@ void TestStatusQuery::sequence_data() {
     damagedCheck.identifyReply = IdentifyReply(kBody);
     damagedCheck.identifyReply[8] = char(damagedCheck.identifyReply[8] ^ 1);
     QTest::newRow("identify reply with a wrong check byte counts as none")
-        << damagedCheck << false << IdentifyAttempts(500, 4) + PlainAttempts(4500, 1) << 5100 << true
-        << "非加密信息机"
+        << damagedCheck << false << IdentifyAttempts(500, 4) + PlainAttempts(4500, 1) << 5100 << true << "非加密信息机"
         << "工作正常";
 
     Receiver wrongType = damagedCheck;
@@ -187,19 +188,22 @@ void TestStatusQuery::sequence_data() {
 
     Receiver storage = plain;
     storage.status = 0x80;
-    QTest::newRow("storage model: plain only") << storage << true << PlainAttempts(500, 1) << 1100 << true
-                                               << "存储信息机"
-                                               << "工作正常";
+    QTest::newRow("storage model: plain only")
+        << storage << true << PlainAttempts(500, 1) << 1100 << true << "存储信息机"
+        << "工作正常";
 
     Receiver late = identified;
     late.delayMs = 600;
     QTest::newRow("replies later than the wait fail")
-        << late << false << IdentifyAttempts(500, 4) + PlainAttempts(4500, 4) << 8400 << false << "" << "";
+        << late << false << IdentifyAttempts(500, 4) + PlainAttempts(4500, 4) << 8400 << false << ""
+        << "";
 
     QTest::newRow("nothing on the line") << Receiver{} << false << IdentifyAttempts(500, 4) + PlainAttempts(4500, 4)
-                                         << 8400 << false << "" << "";
+                                         << 8400 << false << ""
+                                         << "";
     QTest::newRow("nothing on the line, storage model")
-        << Receiver{} << true << PlainAttempts(500, 4) << 4400 << false << "" << "";
+        << Receiver{} << true << PlainAttempts(500, 4) << 4400 << false << ""
+        << "";
 }
 
 void TestStatusQuery::sequence() {

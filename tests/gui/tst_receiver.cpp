@@ -31,7 +31,8 @@ constexpr int kWaitMs = 30000;
 class Simulator {
 public:
     explicit Simulator(const QStringList& arguments) {
-        m_process.start(QStringLiteral(PELORIN_SIM_EXE), QStringList{QStringLiteral("--rate"), QStringLiteral("0")} + arguments);
+        m_process.start(QStringLiteral(PELORIN_SIM_EXE),
+                        QStringList{QStringLiteral("--rate"), QStringLiteral("0")} + arguments);
         QDeadlineTimer deadline(kWaitMs);
         while (!m_process.canReadLine() && m_process.waitForReadyRead(int(deadline.remainingTime()))) {
         }
@@ -141,8 +142,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("linkOpen");
         QTest::addColumn<QStringList>("dialog");
 
-        QTest::newRow("identified, working") << QStringList{"--model", "identified", "--status", "0x02"} << false << true
-                                             << QStringList{"COM1", "9600", "0a1b2c3d", "工作正常"};
+        QTest::newRow("identified, working") << QStringList{"--model", "identified", "--status", "0x02"} << false
+                                             << true << QStringList{"COM1", "9600", "0a1b2c3d", "工作正常"};
         QTest::newRow("identified, stopped, link closed")
             << QStringList{"--model", "identified", "--status", "0x01", "--body", "00ff10ab"} << false << false
             << QStringList{"COM1", "9600", "00ff10ab", "已经停机"};
