@@ -1,0 +1,281 @@
+// Messages in the main view: what the panes, the panel and the status bar show, and what the
+// pane commands do.
+#include "app/BitmapButton.h"
+#include "app/CommandIds.h"
+#include "app/CommandRouter.h"
+#include "app/ConfigFile.h"
+#include "app/LaunchOptions.h"
+#include "app/MainFrame.h"
+#include "app/MyView.h"
+#include "app/PaneIds.h"
+#include "app/Pickers.h"
+#include "base/DataDirectory.h"
+#include "base/NegatedFile.h"
+#include "pipeline/AttentionTable.h"
+#include "pipeline/MessageStore.h"
+#include "support/TestSupport.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Pictures.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+namespace {
+constexpr quint32 kAttention = 0x00008000; // green
+constexpr quint32 kBox1Colour = 0x000000C0;
+
+QColor Ref(quint32 ref) {
+    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
+}
+} // namespace
+
+class TestPipelineView : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CMainFrame> m_frame;
+
+    CMyView* View() { return m_frame->View(); }
+    QString Text(CMyView::PaneIndex pane) { return View()->PaneWidget(pane)->toPlainText(); }
+    void Send(int mailbox, const QByteArray& text) {
+        View()->ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
+    }
+    void Command(int id) { m_frame->Router().Action(id)->trigger(); }
+    template <typename T> T* Find(const QString& name) { return m_frame->findChild<T*>(name); }
+    QList<MessageStoreFormat::Message> Stored() {
+        return MessageStoreFormat::Decode(TestSupport::ReadFile(m_dir->filePath("data.dat")));
+    }
+
+    void StartFrame() {
+        m_frame = std::make_unique<CMainFrame>();
+        View()->OnInitialUpdate();
+        m_frame->resize(900, 600);
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    }
+
+    // The format of the text at the start of the line that contains the needle.
+    QTextCharFormat FormatOf(CMyView::PaneIndex pane, const QString& needle) {
+        QTextDocument* document = View()->PaneWidget(pane)->document();
+        const QTextCursor found = document->find(needle);
+        QTextCursor cursor(found.block());
+        cursor.movePosition(QTextCursor::NextCharacter);
+        return cursor.charFormat();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        Pictures::InitResources();
+        LaunchOptions::Current().noSplash = true;
+        MessageBox::SetAnswererForTesting([](const MessageBox::Request&) { return QMessageBox::Ok; });
+    }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        DataDirectory::SetOverride(m_dir->path());
+        Settings settings;
+        settings.Mailbox(1) = {"Box1", true, kBox1Colour};
+        settings.Mailbox(2) = {"Box2", false, 0x00C00000};
+        settings.Mailbox(3) = {"Box3", true, 0};
+        settings.attentionColour = kAttention;
+        QVERIFY(ConfigFile::Save(m_dir->filePath("config.ini"), settings));
+        const QList<AttentionWord> words = {{"hot", true, {}}, {"cold", false, {}}};
+        QVERIFY(NegatedFile::Write(m_dir->filePath("attentionword.dat"), AttentionWordFormat::Encode(words)));
+        StartFrame();
+    }
+
+    void cleanup() {
+        m_frame->close();
+        m_frame.reset();
+        Pickers::SetColorAnswerForTesting({});
+    }
+
+    void messagesGoToTheirPanes() {
+        Send(1, "Hello 13812345678");
+        Send(2, "cold call 010-5555666"); // hidden mailbox: counted and stored only
+        Send(3, "hot news");
+        QCOMPARE(View()->Counter(), 3);
+        QCOMPARE(Find<QLabel>("pane59398")->text(), QStringLiteral("信息00003条"));
+
+        const QString all = Text(CMyView::kPaneAll);
+        QVERIFY2(all.startsWith("0003  Box3     hot news "), qPrintable(all));
+        QVERIFY(all.contains(QRegularExpression("\n\n0001  Box1     Hello 13812345678 \\d\\d:\\d\\d:\\d\\d\n\n$")));
+        QVERIFY(!all.contains("cold"));
+        QVERIFY(Text(CMyView::kPaneAllMasked).contains("Hello *********** "));
+        QVERIFY(Text(CMyView::kPaneMine).startsWith("0003  Box3     hot news"));
+        QVERIFY(!Text(CMyView::kPaneMine).contains("Hello"));
+        QVERIFY(Text(CMyView::kPaneMineMasked).contains("hot news"));
+
+        // A matched message is underlined in the attention colour, the others in their mailbox's.
+        QTextCharFormat hot = FormatOf(CMyView::kPaneAll, "hot news");
+        QCOMPARE(hot.foreground().color(), Ref(kAttention));
+        QVERIFY(hot.fontUnderline());
+        QTextCharFormat hello = FormatOf(CMyView::kPaneAll, "Hello");
+        QCOMPARE(hello.foreground().color(), Ref(kBox1Colour));
+        QVERIFY(!hello.fontUnderline());
+
+        const auto stored = Stored();
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[1].mailbox, 2);
+        QVERIFY(stored[1].matched);
+        QCOMPARE(stored[1].body, QByteArray("Box2     cold call 010-5555666"));
+    }
+
+    void namingBannerAndUnusedMailboxes() {
+        Send(4, "######Four######");
+        auto* label = Find<QLabel>("label1010");
+        QCOMPARE(label->text(), QStringLiteral("Four"));
+        QVERIFY(label->isEnabled());
+        QCOMPARE(View()->Counter(), 1);
+        QVERIFY(Text(CMyView::kPaneAll).startsWith("0001  Four     ######Four######"));
+
+        Send(6, "!!Road closed");
+        Send(7, "!!Detour");
+        QCOMPARE(View()->BannerText(), QByteArray(100, ' ') + "Road closed" + QByteArray(40, ' ') + "Detour");
+        QCOMPARE(View()->Counter(), 1);
+
+        // A message for an unused mailbox only flashes its lamp.
+        auto* lamp = Find<QLabel>("lamp1004");
+        Send(5, "nobody listens");
+        QCOMPARE(lamp->pixmap().toImage(), Pictures::Bitmap(130).toImage());
+        QTRY_COMPARE(lamp->pixmap().toImage(), Pictures::Bitmap(169).toImage());
+        QCOMPARE(View()->Counter(), 1);
+        QCOMPARE(Stored().size(), 1);
+    }
+
+    void frozenDisplayCatchesUp() {
+        Send(1, "before hot");
+        Command(Cmd::kLive);
+        QVERIFY(!m_frame->Router().Action(Cmd::kLive)->isChecked());
+        Send(1, "one");
+        Send(3, "two hot");
+        Send(1, "three");
+        QVERIFY(Text(CMyView::kPaneAll).startsWith("0001"));
+        Command(Cmd::kLive);
+        QVERIFY(m_frame->Router().Action(Cmd::kLive)->isChecked());
+        const QString all = Text(CMyView::kPaneAll);
+        QVERIFY2(all.startsWith("0004  Box1     three"), qPrintable(all));
+        QVERIFY(all.indexOf("two hot") < all.indexOf("0001"));
+        QVERIFY(Text(CMyView::kPaneMine).startsWith("0003  Box3     two hot"));
+        // Colours and underlines give way to the defaults.
+        QCOMPARE(FormatOf(CMyView::kPaneAll, "before hot").foreground().color(), QColor(Qt::black));
+        QVERIFY(!FormatOf(CMyView::kPaneAll, "two hot").fontUnderline());
+        QCOMPARE(FormatOf(CMyView::kPaneMine, "two hot").foreground().color(), Ref(kAttention));
+    }
+
+    void copyTakesThePlainPane() {
+        Send(1, "call 13812345678");
+        Command(Cmd::kHideNumbers);
+        QCOMPARE(View()->PaneWidget(CMyView::kPaneAllMasked)->x(), 75);
+        QCOMPARE(View()->PaneWidget(CMyView::kPaneAll)->size(), QSize(0, 0));
+        QVERIFY(!m_frame->Router().Action(Cmd::kHideNumbers)->isEnabled());
+        QVERIFY(m_frame->Router().Action(Cmd::kShowNumbers)->isEnabled());
+        QGuiApplication::clipboard()->clear();
+        Command(Cmd::kCopy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), Text(CMyView::kPaneAll));
+        QVERIFY(QGuiApplication::clipboard()->text().contains("13812345678"));
+        Command(Cmd::kShowNumbers);
+        QCOMPARE(View()->PaneWidget(CMyView::kPaneAll)->x(), 75);
+    }
+
+    void viewButtonsAndPanel() {
+        auto* mine = Find<CBitmapButton>("button1039");
+        auto* all = Find<CBitmapButton>("button1038");
+        QTest::mouseClick(mine, Qt::LeftButton);
+        QCOMPARE(View()->PaneWidget(CMyView::kPaneMine)->geometry().left(), 75);
+        QCOMPARE(mine->UpBitmap(), 136);
+        QCOMPARE(all->UpBitmap(), 139);
+        QTest::mouseClick(mine, Qt::LeftButton); // already there: nothing changes
+        QCOMPARE(mine->UpBitmap(), 136);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QCOMPARE(all->UpBitmap(), 137);
+        QCOMPARE(mine->UpBitmap(), 138);
+
+        QTest::mouseClick(Find<CBitmapButton>("button1023"), Qt::LeftButton);
+        QVERIFY(!Find<QLabel>("label1007")->isVisible());
+        QCOMPARE(View()->PaneWidget(CMyView::kPaneAll)->x(), 0);
+        QVERIFY(!m_frame->Router().Action(Cmd::kPanel)->isChecked());
+        Command(Cmd::kPanel);
+        QVERIFY(Find<QLabel>("label1007")->isVisible());
+        QCOMPARE(View()->PaneWidget(CMyView::kPaneAll)->x(), 75);
+    }
+
+    void lampClickShowsAndReloads() {
+        Send(2, "hidden one");
+        Send(1, "shown one");
+        QVERIFY(!Text(CMyView::kPaneAll).contains("hidden one"));
+        QTest::mouseClick(Find<QLabel>("lamp1001"), Qt::LeftButton);
+        QCOMPARE(Find<QLabel>("lamp1001")->pixmap().toImage(), Pictures::Bitmap(132).toImage());
+        QVERIFY(Text(CMyView::kPaneAll).contains("hidden one"));
+        QCOMPARE(FormatOf(CMyView::kPaneAll, "shown one").foreground().color(), QColor(Qt::black));
+
+        Command(Cmd::kClear);
+        for (auto pane : {CMyView::kPaneAll, CMyView::kPaneAllMasked, CMyView::kPaneMine, CMyView::kPaneMineMasked})
+            QVERIFY(Text(pane).isEmpty());
+        QCOMPARE(View()->Counter(), 2);                              // the store and the counter stay
+        QTest::mouseClick(Find<QLabel>("lamp1001"), Qt::LeftButton); // hide again: reloads
+        QVERIFY(Text(CMyView::kPaneAll).contains("shown one"));
+        QVERIFY(!Text(CMyView::kPaneAll).contains("hidden one"));
+        // An unused mailbox's lamp stays unused.
+        QTest::mouseClick(Find<QLabel>("lamp1006"), Qt::LeftButton);
+        QCOMPARE(Find<QLabel>("lamp1006")->pixmap().toImage(), Pictures::Bitmap(169).toImage());
+    }
+
+    void labelClickPicksColour() {
+        int asked = 0;
+        Pickers::SetColorAnswerForTesting([&] {
+            ++asked;
+            return std::optional<QColor>(QColor(10, 20, 30));
+        });
+        QTest::mouseClick(Find<QLabel>("label1007"), Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QCOMPARE(Find<QLabel>("label1007")->palette().color(QPalette::WindowText), QColor(10, 20, 30));
+        Send(1, "in the new colour");
+        QCOMPARE(FormatOf(CMyView::kPaneAll, "in the new colour").foreground().color(), QColor(10, 20, 30));
+        QTest::mouseClick(Find<QLabel>("label1013"), Qt::LeftButton); // unused: no dialog
+        QCOMPARE(asked, 1);
+    }
+
+    void restartShowsTodayAndContinues() {
+        Send(1, "first");
+        Send(3, "second hot");
+        m_frame->close();
+        m_frame.reset();
+        StartFrame();
+        QCOMPARE(View()->Counter(), 2);
+        QCOMPARE(Find<QLabel>("pane59398")->text(), QStringLiteral("信息00002条"));
+        QVERIFY(Text(CMyView::kPaneAll).startsWith("0002  Box3     second hot "));
+        QVERIFY(Text(CMyView::kPaneMine).contains("second hot"));
+        Send(1, "third");
+        QCOMPARE(Stored().first().number, QByteArray("0003"));
+    }
+
+    void unwritableStoreLosesNothing() {
+        Send(1, "kept before");
+        const QString path = m_dir->filePath("data.dat");
+        const QString aside = m_dir->filePath("aside.dat");
+        QVERIFY(QFile::rename(path, aside));
+        QVERIFY(QDir(m_dir->path()).mkdir("data.dat")); // nothing can be written now
+        Send(1, "while failing one");
+        Send(3, "while failing two");
+        QVERIFY(Text(CMyView::kPaneAll).startsWith("0003  Box3     while failing two"));
+        QVERIFY(Find<QLabel>("pane0")->text().contains("data.dat"));
+        QVERIFY(QDir(m_dir->path()).rmdir("data.dat"));
+        QVERIFY(QFile::rename(aside, path));
+        Send(1, "after");
+        QCOMPARE(Find<QLabel>("pane0")->text(), QStringLiteral("等待指令..."));
+        QStringList numbers;
+        for (const auto& message : Stored())
+            numbers << QString::fromLatin1(message.number);
+        QCOMPARE(numbers, (QStringList{"0004", "0003", "0002", "0001"}));
+    }
+};
+
+QTEST_MAIN(TestPipelineView)
+#include "tst_pipelineview.moc"
