@@ -308,10 +308,12 @@ void CMyView::FinishStatusQuery(bool quietly) {
     if (m_settings.storageModel && !m_destroyed)
         m_pollTimer->start(ViewTimer::kStoragePollMs);
     // What the receiver sent while it was asked, then what is still waiting, before the link
-    // may close.
+    // may close. A box opened on the way must not let newer bytes overtake them.
     m_readingEnabled = true;
+    state.reading = true;
     for (const QByteArray& record : state.assembler.Feed(passedOn))
         ProcessRecord(record);
+    state.reading = false;
     OnCommRxChar();
     if (quietly)
         return;

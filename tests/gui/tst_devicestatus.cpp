@@ -91,6 +91,10 @@ private Q_SLOTS:
         QVERIFY(IsGrey(Picture(close->IdleIcon())));
         QVERIFY(close->UsesParentBackground());
         QVERIFY(close->IsFlatLook());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(close->isVisible());
+        QCOMPARE(close->geometry().topRight(), dialog.rect().topRight());
 
         auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("button2"));
         QVERIFY(cancel);
