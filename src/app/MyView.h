@@ -63,6 +63,10 @@ public:
     void SetReadingEnabled(bool enabled);
     bool ReadingEnabled() const { return m_readingEnabled; }
     void OnStoragePollTick();
+    void SwitchReceiverModel();
+    void QueryDeviceStatus();
+    bool IsStatusQueryRunning() const;
+    void ChangePortSettings();
 
     // --- message pipeline ---
     void LoadAttentionWords();
@@ -87,6 +91,7 @@ protected:
 private:
     void CreateControls();
     void BindLinkCommands(CommandRouter& router);
+    void FinishStatusQuery(bool quietly);
     void BindPipelineCommands(CommandRouter& router);
     void ApplyHangingIndent(QTextEdit* pane);
     void ShowSplash();

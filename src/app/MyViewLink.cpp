@@ -6,15 +6,21 @@
 #include "app/CommandRouter.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
+#include "app/MyApp.h"
 #include "app/PaneIds.h"
+#include "app/TimerIds.h"
 #include "base/DataDirectory.h"
+#include "link/DeviceStatusDlg.h"
 #include "link/LineAssembler.h"
+#include "link/ModalSeam.h"
 #include "link/PortMap.h"
+#include "link/PortSettingsDlg.h"
 #include "link/ReceiverProtocol.h"
 #include "link/SerialLink.h"
+#include "link/StatusQuery.h"
 #include "widgets/MessageBox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
@@ -24,6 +30,46 @@
 namespace {
 constexpr qint64 kReadChunk = 512;
 constexpr int kSimulatorWaitMs = 10000;
+
+// While the status query runs, user input is ignored and the busy cursor shows; the window
+// goes on painting and timers go on running.
+class InputBlocker : public QObject {
+public:
+    InputBlocker() {
+        qApp->installEventFilter(this);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~InputBlocker() override {
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 // The link's running state, a child of the view so it lives and dies with it.
 class ViewLink : public QObject {
@@ -68,6 +114,12 @@ public:
     PortMap ports;
     QProcess* simulator = nullptr;
     bool reading = false; // inside OnCommRxChar: a nested call leaves the bytes to the loop
+
+    // The status query while it runs.
+    LinkQueryPort queryPort{link};
+    StatusQueryRunner* query = nullptr;
+    std::unique_ptr<InputBlocker> blocker;
+    bool queryOpenedLink = false;
 };
 
 QString OpenedText(const QString& port) {
@@ -84,6 +136,10 @@ QString CannotOpenWarning(const QString& port) {
 }
 const QString kClosedText = QStringLiteral("    已经关机");
 const QString kWarningCaption = QStringLiteral("警告");
+const QString kCheckingText = QStringLiteral("正在检测...");
+const QString kQueryFailedText = QStringLiteral("联机失败!");
+const QString kQueryFailedMessage = QStringLiteral("读取信息失败！请检查连线或机型。");
+const QString kErrorCaption = QStringLiteral("错误");
 } // namespace
 
 static ViewLink& State(CMyView* view) {
@@ -120,6 +176,11 @@ void CMyView::BindLinkCommands(CommandRouter& router) {
         Cmd::kPowerOn, [this] { OpenLink(); }, [this](QAction& action) { action.setEnabled(!IsLinkOpen()); });
     router.Bind(
         Cmd::kPowerOff, [this] { CloseLink(); }, [this](QAction& action) { action.setEnabled(IsLinkOpen()); });
+    router.Bind(
+        Cmd::kStorageModel, [this] { SwitchReceiverModel(); },
+        [this](QAction& action) { action.setChecked(m_settings.storageModel); });
+    router.Bind(Cmd::kDeviceStatus, [this] { QueryDeviceStatus(); });
+    router.Bind(Cmd::kPortSettings, [this] { ChangePortSettings(); });
 }
 
 CSerialLink& CMyView::Link() {
@@ -143,6 +204,9 @@ void CMyView::OpenLink() {
 }
 
 void CMyView::CloseLink() {
+    // Commands wait for a running status query, so only the program's end gets here during one.
+    if (State(this).query)
+        FinishStatusQuery(true);
     // The pane shows the link closed once the receiver has had its quiet time.
     State(this).link.CloseLink();
     m_frame->Router().UpdateCommandUi();
@@ -186,4 +250,114 @@ void CMyView::OnStoragePollTick() {
     m_pollTimer->stop();
     Link().WriteBytes(ReceiverProtocol::StoragePoll());
     m_pollTimer->start();
+}
+
+void CMyView::SwitchReceiverModel() {
+    const bool wasOpen = IsLinkOpen();
+    if (wasOpen)
+        CloseLink();
+    m_settings.storageModel = !m_settings.storageModel;
+    m_settings.baudRate = Settings::BaudRateFor(m_settings.storageModel);
+    if (m_settings.storageModel)
+        m_pollTimer->start(ViewTimer::kStoragePollMs);
+    else
+        m_pollTimer->stop();
+    if (wasOpen)
+        OpenLink();
+    m_frame->Router().UpdateCommandUi();
+}
+
+bool CMyView::IsStatusQueryRunning() const {
+    return State(this).query != nullptr;
+}
+
+void CMyView::QueryDeviceStatus() {
+    ViewLink& state = State(this);
+    if (state.query)
+        return;
+    // The query reads the replies itself; records arriving meanwhile are handed on after it.
+    m_readingEnabled = false;
+    SetStatusPane(Pane::kReceiver, kCheckingText);
+    state.queryOpenedLink = !IsLinkOpen();
+    if (state.queryOpenedLink)
+        OpenLink(); // a port that cannot be opened is reported; the attempts run all the same
+    if (CMyApp::QuitRequested() || m_destroyed) {
+        SetReadingEnabled(true);
+        return;
+    }
+    if (m_settings.storageModel)
+        m_pollTimer->stop();
+    state.query = new StatusQueryRunner(state.queryPort, m_settings.storageModel, &state);
+    connect(state.query, &StatusQueryRunner::Finished, this, [this] { FinishStatusQuery(false); });
+    state.blocker = std::make_unique<InputBlocker>();
+    state.query->Start();
+}
+
+void CMyView::FinishStatusQuery(bool quietly) {
+    ViewLink& state = State(this);
+    StatusQueryRunner* query = std::exchange(state.query, nullptr);
+    query->Abort();
+    // Later: this may run inside the query's own signal.
+    query->deleteLater();
+    state.blocker.reset();
+    const StatusQuery::Result result = query->Query().Outcome();
+    const QByteArray passedOn = query->Query().TakePassedOn();
+
+    if (result.ok)
+        SetStatusPane(Pane::kReceiver, result.statusText);
+    if (m_settings.storageModel && !m_destroyed)
+        m_pollTimer->start(ViewTimer::kStoragePollMs);
+    // What the receiver sent while it was asked, then what is still waiting, before the link
+    // may close. A box opened on the way must not let newer bytes overtake them.
+    m_readingEnabled = true;
+    state.reading = true;
+    for (const QByteArray& record : state.assembler.Feed(passedOn))
+        ProcessRecord(record);
+    state.reading = false;
+    OnCommRxChar();
+    if (quietly)
+        return;
+    if (state.queryOpenedLink)
+        CloseLink();
+    m_frame->Router().UpdateCommandUi();
+    if (m_destroyed || CMyApp::QuitRequested())
+        return;
+
+    if (result.ok) {
+        CDeviceStatusDlg dialog(this);
+        dialog.SetValues(QString::fromLatin1(m_settings.portName), QString::fromLatin1(m_settings.baudRate),
+                         result.modelText, result.statusText);
+        ModalSeam::Exec(dialog);
+    } else {
+        SetStatusPane(Pane::kReceiver, kQueryFailedText);
+        MessageBox::Show(this, kQueryFailedMessage, kErrorCaption, MessageBox::Icon::Error);
+    }
+}
+
+void CMyView::ChangePortSettings() {
+    ViewLink& state = State(this);
+    CPortSettingsDlg dialog(state.ports, this);
+    dialog.SetPortName(QString::fromLatin1(m_settings.portName));
+    dialog.SetBaudRate(QString::fromLatin1(m_settings.baudRate));
+    if (ModalSeam::Exec(dialog) != QDialog::Accepted)
+        return;
+    const QString chosen = dialog.PortName();
+    bool deviceChanged = false;
+#ifndef Q_OS_WIN
+    for (int port = 1; port <= PortMap::kPortCount; ++port) {
+        const QString device = dialog.DeviceFor(port);
+        if (device == state.ports.DeviceFor(port))
+            continue;
+        state.ports.Bind(port, device);
+        deviceChanged = deviceChanged || port == PortMap::PortNumber(chosen);
+    }
+#endif
+    if (chosen == QString::fromLatin1(m_settings.portName) && !deviceChanged)
+        return;
+    m_settings.baudRate = dialog.BaudRate().toLatin1();
+    m_settings.portName = chosen.toLatin1();
+    if (IsLinkOpen()) {
+        CloseLink();
+        OpenLink();
+    }
 }

@@ -42,6 +42,8 @@ QString PortMap::DeviceFor(int port) const {
 }
 
 void PortMap::Bind(int port, const QString& device) {
+    // The user's choice replaces a binding made for this run only.
+    m_runBindings.remove(port);
     QSettings settings(m_settingsPath, QSettings::IniFormat);
     if (device.isEmpty())
         settings.remove(Key(port));

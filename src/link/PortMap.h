@@ -20,7 +20,8 @@ public:
     // The device to open for the port, or an empty text when there is none.
     QString DeviceFor(int port) const;
 
-    // Binds the port to the device and keeps the binding; an empty device removes it.
+    // Binds the port to the device and keeps the binding; an empty device removes it. A binding
+    // for this run only is replaced.
     void Bind(int port, const QString& device);
     // Binds the port to the device until the program ends.
     void BindForRun(int port, const QString& device);

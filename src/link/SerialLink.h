@@ -24,6 +24,7 @@ public:
     bool OpenPort(const QString& device, qint32 baudRate);
     bool IsOpen() const { return m_port.isOpen(); }
     QString Device() const { return m_device; }
+    qint32 BaudRate() const { return m_port.baudRate(); }
 
     // Drops RTS, closes the port and, after a quiet time that lets the receiver see it switched
     // off, emits Closed(). Opening again before that waits for the rest of the quiet time, so

@@ -1,0 +1,25 @@
+#include "link/ModalSeam.h"
+
+namespace ModalSeam {
+namespace {
+Driver& CurrentDriver() {
+    static Driver driver;
+    return driver;
+}
+} // namespace
+
+int Exec(QDialog& dialog) {
+    if (const Driver& driver = CurrentDriver()) {
+        const int result = driver(dialog);
+        dialog.setResult(result);
+        dialog.hide();
+        return result;
+    }
+    return dialog.exec();
+}
+
+void SetDriverForTesting(Driver driver) {
+    CurrentDriver() = std::move(driver);
+}
+
+} // namespace ModalSeam
