@@ -12,7 +12,7 @@
 #include "base/DataDirectory.h"
 #include "link/DeviceStatusDlg.h"
 #include "link/LineAssembler.h"
-#include "link/ModalSeam.h"
+#include "widgets/ModalSeam.h"
 #include "link/PortMap.h"
 #include "link/PortSettingsDlg.h"
 #include "link/ReceiverProtocol.h"

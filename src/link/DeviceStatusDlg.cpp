@@ -1,6 +1,6 @@
 #include "link/DeviceStatusDlg.h"
 
-#include "link/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "link/PortSettingsDlg.h"
 
-#include "link/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 #include "link/PortMap.h"
 #include "widgets/HoverButton.h"
 

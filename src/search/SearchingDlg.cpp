@@ -1,5 +1,7 @@
 #include "search/SearchingDlg.h"
 
+#include "widgets/DialogUnits.h"
+
 #include <QFrame>
 #include <QLabel>
 
@@ -7,13 +9,6 @@ namespace {
 const QString kNotice = QStringLiteral("正在检索信息");
 constexpr int kMaxDots = 6;
 
-// Dialog units of the template's font, as the template's layout is given in them.
-QRect DialogUnits(const QFontMetrics& metrics, int x, int y, int w, int h) {
-    const qreal baseX =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
-    const qreal baseY = metrics.height();
-    return QRect(qRound(x * baseX / 4), qRound(y * baseY / 8), qRound(w * baseX / 4), qRound(h * baseY / 8));
-}
 } // namespace
 
 CSearchingDlg::CSearchingDlg(QWidget* caller)

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "link/DeviceStatusDlg.h"
 #include "widgets/Pictures.h"
 
@@ -24,14 +25,6 @@ bool IsGrey(const QImage& image) {
     return !image.isNull() && !coloured;
 }
 
-// The label standing left of a control in its grid.
-QString LabelOf(QWidget* control) {
-    auto* grid = qobject_cast<QGridLayout*>(control->parentWidget()->layout());
-    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    grid->getItemPosition(grid->indexOf(control), &row, &column, &rowSpan, &columnSpan);
-    auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, column - 1)->widget());
-    return label ? label->text() : QString();
-}
 } // namespace
 
 class TestDeviceStatus : public QObject {

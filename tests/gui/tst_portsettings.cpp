@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
 #include "app/ConfigFile.h"
@@ -6,12 +7,12 @@
 #include "app/MyView.h"
 #include "app/PaneIds.h"
 #include "base/DataDirectory.h"
-#include "link/ModalSeam.h"
 #include "link/PortMap.h"
 #include "link/PortSettingsDlg.h"
 #include "link/SerialLink.h"
 #include "support/PtyMaster.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ModalSeam.h"
 #include "widgets/Pictures.h"
 
 #include <QComboBox>
@@ -27,14 +28,6 @@ constexpr int kWaitMs = 30000;
 
 QImage Picture(const QIcon& icon) {
     return icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-QString LabelOf(QWidget* control) {
-    auto* grid = qobject_cast<QGridLayout*>(control->parentWidget()->layout());
-    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    grid->getItemPosition(grid->indexOf(control), &row, &column, &rowSpan, &columnSpan);
-    auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, column - 1)->widget());
-    return label ? label->text() : QString();
 }
 
 QStringList Items(const QComboBox* combo) {

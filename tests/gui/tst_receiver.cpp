@@ -7,12 +7,12 @@
 #include "app/PaneIds.h"
 #include "base/DataDirectory.h"
 #include "link/DeviceStatusDlg.h"
-#include "link/ModalSeam.h"
 #include "link/ReceiverProtocol.h"
 #include "link/SerialLink.h"
 #include "link/StatusQuery.h"
 #include "support/PtyMaster.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ModalSeam.h"
 #include "widgets/Pictures.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "link/ModalSeam.h"
+#include "widgets/ModalSeam.h"
 
 namespace ModalSeam {
 namespace {
