@@ -223,6 +223,19 @@ private Q_SLOTS:
         QCOMPARE(qRound(format.leftMargin()), qRound(2000 / 1440.0 * all->logicalDpiX()));
     }
 
+    void statusPaneTemplates() {
+        CMainFrame frame; // before the view's start-up writes into the panes
+        const QList<std::pair<int, QString>> templates = {
+            {0, "等待指令..."},
+            {59398, "信息00000条"},
+            {59397, "还未检测"},
+            {59395, "正在联机。。."},
+        };
+        for (const auto& [id, text] : templates)
+            QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("pane%1").arg(id))->text(), text);
+        QVERIFY(frame.findChild<QLabel*>("pane59394"));
+    }
+
     void destroyedWhileShown() {
         auto frame = std::make_unique<CMainFrame>();
         frame->View()->OnInitialUpdate();
