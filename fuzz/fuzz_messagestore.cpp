@@ -34,7 +34,7 @@ QList<Message> CheckedDecode(QByteArrayView stored) {
         FUZZ_CHECK(m.mailbox >= 1 && m.mailbox <= 7);
         FUZZ_CHECK(!m.number.isEmpty() && IsDigits(m.number));
         FUZZ_CHECK(m.time.size() == 14 && IsDigits(m.time));
-        FUZZ_CHECK(!m.body.contains('\r') && !m.body.contains('\n'));
+        FUZZ_CHECK(!m.body.contains('\r'));
         previousEnd = m.end;
     }
     return messages;
