@@ -199,6 +199,22 @@ private Q_SLOTS:
         QCOMPARE(StoredMessages(store).first().number, scenario.Stored().first().number);
         QVERIFY(again.Stop());
     }
+
+    // --device binds the port the settings name, whichever it is.
+    void deviceBindsTheConfiguredPort() {
+        QTemporaryDir dir;
+        Settings settings;
+        settings.portName = "COM3";
+        settings.Mailbox(1).name = "Box1";
+        settings.Mailbox(1).shown = true;
+        QVERIFY(ConfigFile::Save(dir.filePath("config.ini"), settings));
+        PtyMaster pty;
+        Program program(dir.path(), pty.Path());
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsOpen(program.Pid(), pty.Path()), kWaitMs);
+        QVERIFY(pty.Write(QByteArray("\x01\nvia COM3\r\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(StoredMessages(dir.filePath("data.dat")).size(), 1, kWaitMs);
+        QVERIFY(program.Stop());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -50,6 +50,7 @@ CMyView::CMyView(CMainFrame* frame) : QWidget(frame), m_frame(frame) {
     connect(m_marqueeTimer, &QTimer::timeout, this, &CMyView::OnMarqueeTick);
     m_store = std::make_unique<MessageStore>(DataDirectory::FilePath(QStringLiteral("data.dat")));
     m_sound = std::make_unique<AlertSound>(this);
+    CreateLink();
 }
 
 CMyView::~CMyView() = default;
@@ -154,8 +155,10 @@ void CMyView::OnInitialUpdate() {
     // 13-14.
     BuildMailboxPanel();
     ResetReceiveBuffer();
-    // 15-17. The store: old messages out, today's messages into the panes.
+    // 15-17. The store: old messages out; the link closed, bound to its device for this run;
+    // today's messages into the panes.
     PurgeOldMessages();
+    PrepareLink();
     ReloadToday();
     // 18.
     ShowSplash();

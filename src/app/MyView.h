@@ -13,6 +13,7 @@
 class CBitmapButton;
 class CColorLabel;
 class CSerialLink;
+class ViewLink;
 class CMainFrame;
 class CommandRouter;
 class QFrame;
@@ -90,6 +91,8 @@ protected:
 
 private:
     void CreateControls();
+    void CreateLink();
+    void PrepareLink();
     void BindLinkCommands(CommandRouter& router);
     void FinishStatusQuery(bool quietly);
     void BindPipelineCommands(CommandRouter& router);
@@ -135,6 +138,8 @@ private:
     QByteArray m_bannerText;
     bool m_bannerMode = false;
     Marquee m_marquee;
+
+    ViewLink* m_link = nullptr; // the serial link's running state
 
     // Message pipeline.
     std::unique_ptr<MessageStore> m_store;

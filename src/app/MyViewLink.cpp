@@ -12,13 +12,13 @@
 #include "base/DataDirectory.h"
 #include "link/DeviceStatusDlg.h"
 #include "link/LineAssembler.h"
-#include "widgets/ModalSeam.h"
 #include "link/PortMap.h"
 #include "link/PortSettingsDlg.h"
 #include "link/ReceiverProtocol.h"
 #include "link/SerialLink.h"
 #include "link/StatusQuery.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ModalSeam.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -71,6 +71,8 @@ protected:
     }
 };
 
+} // namespace
+
 // The link's running state, a child of the view so it lives and dies with it.
 class ViewLink : public QObject {
 public:
@@ -122,6 +124,7 @@ public:
     bool queryOpenedLink = false;
 };
 
+namespace {
 QString OpenedText(const QString& port) {
     return port + QStringLiteral(" 已经打开");
 }
@@ -142,33 +145,27 @@ const QString kQueryFailedMessage = QStringLiteral("读取信息失败！请检�
 const QString kErrorCaption = QStringLiteral("错误");
 } // namespace
 
-static ViewLink& State(CMyView* view) {
-    if (auto* state = view->findChild<ViewLink*>(QStringLiteral("viewLink"), Qt::FindDirectChildrenOnly))
-        return *state;
-    auto* state = new ViewLink(view);
-    QObject::connect(&state->link, &CSerialLink::DataReady, view, &CMyView::OnCommRxChar);
-    QObject::connect(&state->link, &CSerialLink::Closed, view,
-                     [view] { view->SetStatusPane(Pane::kPort, kClosedText); });
-    QObject::connect(&state->link, &CSerialLink::DeviceLost, view, [view] {
-        view->SetStatusPane(Pane::kPort, LostText(QString::fromLatin1(view->Config().portName)));
-        view->Frame()->Router().UpdateCommandUi();
+void CMyView::CreateLink() {
+    m_link = new ViewLink(this);
+    connect(&m_link->link, &CSerialLink::DataReady, this, &CMyView::OnCommRxChar);
+    connect(&m_link->link, &CSerialLink::Closed, this, [this] { SetStatusPane(Pane::kPort, kClosedText); });
+    connect(&m_link->link, &CSerialLink::DeviceLost, this, [this] {
+        SetStatusPane(Pane::kPort, LostText(QString::fromLatin1(m_settings.portName)));
+        m_frame->Router().UpdateCommandUi();
     });
-
-    // The port the settings name at start-up is the one --device and --demo bind for this run.
-    const LaunchOptions& options = LaunchOptions::Current();
-    const int port = PortMap::PortNumber(QString::fromLatin1(view->Config().portName));
-    if (!options.device.isEmpty())
-        state->ports.BindForRun(port, options.device);
-    if (options.demo) {
-        const QString device = state->StartSimulator();
-        if (!device.isEmpty())
-            state->ports.BindForRun(port, device);
-    }
-    return *state;
 }
 
-static const ViewLink& State(const CMyView* view) {
-    return State(const_cast<CMyView*>(view));
+void CMyView::PrepareLink() {
+    // The port the loaded settings name is the one --device and --demo bind for this run.
+    const LaunchOptions& options = LaunchOptions::Current();
+    const int port = PortMap::PortNumber(QString::fromLatin1(m_settings.portName));
+    if (!options.device.isEmpty())
+        m_link->ports.BindForRun(port, options.device);
+    if (options.demo && !m_link->simulator) {
+        const QString device = m_link->StartSimulator();
+        if (!device.isEmpty())
+            m_link->ports.BindForRun(port, device);
+    }
 }
 
 void CMyView::BindLinkCommands(CommandRouter& router) {
@@ -184,11 +181,11 @@ void CMyView::BindLinkCommands(CommandRouter& router) {
 }
 
 CSerialLink& CMyView::Link() {
-    return State(this).link;
+    return (*m_link).link;
 }
 
 void CMyView::OpenLink() {
-    ViewLink& state = State(this);
+    ViewLink& state = *m_link;
     const QString port = QString::fromLatin1(m_settings.portName);
     const QString device = state.ports.DeviceFor(PortMap::PortNumber(port));
     if (state.link.OpenPort(device, m_settings.baudRate.toInt())) {
@@ -205,15 +202,15 @@ void CMyView::OpenLink() {
 
 void CMyView::CloseLink() {
     // Commands wait for a running status query, so only the program's end gets here during one.
-    if (State(this).query)
+    if ((*m_link).query)
         FinishStatusQuery(true);
     // The pane shows the link closed once the receiver has had its quiet time.
-    State(this).link.CloseLink();
+    (*m_link).link.CloseLink();
     m_frame->Router().UpdateCommandUi();
 }
 
 bool CMyView::IsLinkOpen() const {
-    return State(this).link.IsOpen();
+    return (*m_link).link.IsOpen();
 }
 
 void CMyView::SetReadingEnabled(bool enabled) {
@@ -224,7 +221,7 @@ void CMyView::SetReadingEnabled(bool enabled) {
 }
 
 void CMyView::OnCommRxChar() {
-    ViewLink& state = State(this);
+    ViewLink& state = *m_link;
     // Handing a record on may open a message box, whose event loop brings the next
     // notification; the loop below reads those bytes in turn, so records keep their order.
     if (state.reading)
@@ -241,7 +238,7 @@ void CMyView::OnCommRxChar() {
 }
 
 void CMyView::ResetReceiveBuffer() {
-    State(this).assembler = LineAssembler();
+    (*m_link).assembler = LineAssembler();
 }
 
 void CMyView::OnStoragePollTick() {
@@ -268,11 +265,11 @@ void CMyView::SwitchReceiverModel() {
 }
 
 bool CMyView::IsStatusQueryRunning() const {
-    return State(this).query != nullptr;
+    return (*m_link).query != nullptr;
 }
 
 void CMyView::QueryDeviceStatus() {
-    ViewLink& state = State(this);
+    ViewLink& state = *m_link;
     if (state.query)
         return;
     // The query reads the replies itself; records arriving meanwhile are handed on after it.
@@ -294,7 +291,7 @@ void CMyView::QueryDeviceStatus() {
 }
 
 void CMyView::FinishStatusQuery(bool quietly) {
-    ViewLink& state = State(this);
+    ViewLink& state = *m_link;
     StatusQueryRunner* query = std::exchange(state.query, nullptr);
     query->Abort();
     // Later: this may run inside the query's own signal.
@@ -335,7 +332,7 @@ void CMyView::FinishStatusQuery(bool quietly) {
 }
 
 void CMyView::ChangePortSettings() {
-    ViewLink& state = State(this);
+    ViewLink& state = *m_link;
     CPortSettingsDlg dialog(state.ports, this);
     dialog.SetPortName(QString::fromLatin1(m_settings.portName));
     dialog.SetBaudRate(QString::fromLatin1(m_settings.baudRate));
