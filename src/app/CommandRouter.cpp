@@ -20,8 +20,11 @@ void CommandRouter::Bind(int id, Handler handler, Updater updater) {
     m_handlers.insert(id, std::move(handler));
     if (updater)
         m_updaters.insert(id, std::move(updater));
-    if (QAction* action = m_actions.value(id))
-        action->setEnabled(true);
+    UpdateCommandUi();
+}
+
+void CommandRouter::SetBusy(bool busy) {
+    m_busy = busy;
     UpdateCommandUi();
 }
 
@@ -31,9 +34,16 @@ void CommandRouter::SetUpdater(int id, Updater updater) {
 }
 
 void CommandRouter::UpdateCommandUi() {
+    // Enabled = it has a handler, its update function agrees, and nothing long is running.
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+        it.value()->setEnabled(m_handlers.contains(it.key()));
     for (auto it = m_updaters.cbegin(); it != m_updaters.cend(); ++it) {
         if (QAction* action = m_actions.value(it.key()))
             it.value()(*action);
+    }
+    if (m_busy) {
+        for (QAction* action : std::as_const(m_actions))
+            action->setEnabled(false);
     }
 }
 

@@ -26,6 +26,11 @@ public:
     // Refreshes every bound command's state; runs after each command too.
     void UpdateCommandUi();
 
+    // While busy (a long receiver exchange runs) every command is disabled; the check marks
+    // still follow their state.
+    void SetBusy(bool busy);
+    bool Busy() const { return m_busy; }
+
     // Forgets every handler and update function: the windows they touch are going away.
     void Clear();
 
@@ -35,4 +40,5 @@ private:
     QHash<int, QAction*> m_actions;
     QHash<int, Handler> m_handlers;
     QHash<int, Updater> m_updaters;
+    bool m_busy = false;
 };

@@ -287,6 +287,7 @@ void CMyView::QueryDeviceStatus() {
     state.query = new StatusQueryRunner(state.queryPort, m_settings.storageModel, &state);
     connect(state.query, &StatusQueryRunner::Finished, this, [this] { FinishStatusQuery(false); });
     state.blocker = std::make_unique<InputBlocker>();
+    m_frame->Router().SetBusy(true);
     state.query->Start();
 }
 
@@ -297,6 +298,7 @@ void CMyView::FinishStatusQuery(bool quietly) {
     // Later: this may run inside the query's own signal.
     query->deleteLater();
     state.blocker.reset();
+    m_frame->Router().SetBusy(false);
     const StatusQuery::Result result = query->Query().Outcome();
     const QByteArray passedOn = query->Query().TakePassedOn();
 

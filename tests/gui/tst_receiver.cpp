@@ -240,6 +240,9 @@ private Q_SLOTS:
         // Input waits for the query: F2 would hide the phone numbers.
         QTest::keyClick(View()->PaneWidget(CMyView::kPaneAll), Qt::Key_F2);
         QCOMPARE(View()->PaneWidget(CMyView::kPaneAllMasked)->width(), 0);
+        // and the commands show it.
+        QVERIFY(!Command(Cmd::kClear)->isEnabled());
+        QVERIFY(!Command(Cmd::kDeviceStatus)->isEnabled());
 
         QTRY_VERIFY_WITH_TIMEOUT(!View()->IsStatusQueryRunning(), kWaitMs);
         QVERIFY2(clock.elapsed() >= 8300, QByteArray::number(clock.elapsed()).constData());
@@ -258,6 +261,7 @@ private Q_SLOTS:
         if (found == 2)
             QCOMPARE(Pane(Pane::kPort), QStringLiteral("COM1 无法打开"));
         // Commands work again.
+        QVERIFY(Command(Cmd::kClear)->isEnabled());
         QTest::keyClick(View()->PaneWidget(CMyView::kPaneAll), Qt::Key_F2);
         QTRY_VERIFY_WITH_TIMEOUT(View()->PaneWidget(CMyView::kPaneAllMasked)->width() > 0, kWaitMs);
     }
