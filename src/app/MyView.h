@@ -108,7 +108,7 @@ private:
     void ChoosePaneFont();
     void ChoosePaneBackground();
     void StartDetailSearch();
-    void SetPaneTexts(const std::array<QByteArray, kPaneCount>& texts, const std::array<QColor, kPaneCount>& colours);
+    void SetPaneTexts(const std::array<QString, kPaneCount>& texts, const std::array<QColor, kPaneCount>& colours);
     void OnMarqueeTick();
     int VisiblePane() const;
 

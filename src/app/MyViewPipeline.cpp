@@ -28,8 +28,12 @@
 #include <QTimer>
 
 namespace {
+// A message ends in an empty line. The empty line is a line break inside the message's own
+// paragraph rather than a paragraph of its own: the text reads the same (a line break comes out
+// as "\n"), and every message going in at the top of a pane costs half the layout work.
 QString PaneText(QByteArrayView gbk) {
     QString text = Gbk::ToUnicode(gbk);
+    text.replace(QStringLiteral("\r\n\r\n"), QString(QChar::LineSeparator) + QLatin1Char('\n'));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
 }
@@ -100,15 +104,15 @@ void CMyView::ReloadToday() {
         SetStatusPane(Pane::kCount, MessageCountText(*today.countPaneNumber));
     delete notice;
     const QColor attention = FromColorRef(m_settings.attentionColour);
-    SetPaneTexts({today.all, today.allMasked, today.mine, today.mineMasked},
+    SetPaneTexts({PaneText(today.all), PaneText(today.allMasked), PaneText(today.mine), PaneText(today.mineMasked)},
                  {Qt::black, Qt::black, attention, attention});
     ReportStoreState();
 }
 
-void CMyView::SetPaneTexts(const std::array<QByteArray, kPaneCount>& texts,
+void CMyView::SetPaneTexts(const std::array<QString, kPaneCount>& texts,
                            const std::array<QColor, kPaneCount>& colours) {
     for (int i = 0; i < kPaneCount; ++i) {
-        m_paneTexts[size_t(i)] = PaneText(texts[size_t(i)]);
+        m_paneTexts[size_t(i)] = texts[size_t(i)];
         QTextEdit* pane = m_panes[size_t(i)];
         pane->clear();
         ApplyHangingIndent(pane);
@@ -215,11 +219,8 @@ void CMyView::SetLiveInsertion(bool live) {
         return;
     }
     m_liveInsertion = true;
-    std::array<QByteArray, kPaneCount> texts;
-    for (int i = 0; i < kPaneCount; ++i)
-        texts[size_t(i)] = Gbk::FromUnicode(m_paneTexts[size_t(i)]);
     const QColor attention = FromColorRef(m_settings.attentionColour);
-    SetPaneTexts(texts, {Qt::black, Qt::black, attention, attention});
+    SetPaneTexts(m_paneTexts, {Qt::black, Qt::black, attention, attention});
 }
 
 void CMyView::ClearPanes() {

@@ -162,6 +162,7 @@ private Q_SLOTS:
         const QString all = Text(CMyView::kPaneAll);
         QVERIFY2(all.startsWith("0004  Box1     three"), qPrintable(all));
         QVERIFY(all.indexOf("two hot") < all.indexOf("0001"));
+        QVERIFY(all.contains(QRegularExpression("^0004  Box1     three \\d\\d:\\d\\d:\\d\\d\n\n0003  ")));
         QVERIFY(Text(CMyView::kPaneMine).startsWith("0003  Box3     two hot"));
         // Colours and underlines give way to the defaults.
         QCOMPARE(FormatOf(CMyView::kPaneAll, "before hot").foreground().color(), QColor(Qt::black));
