@@ -28,11 +28,6 @@ void CommandRouter::SetBusy(bool busy) {
     UpdateCommandUi();
 }
 
-void CommandRouter::SetUpdater(int id, Updater updater) {
-    m_updaters.insert(id, std::move(updater));
-    UpdateCommandUi();
-}
-
 void CommandRouter::UpdateCommandUi() {
     // Enabled = it has a handler, its update function agrees, and nothing long is running.
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)

@@ -21,7 +21,6 @@ public:
     const QHash<int, QAction*>& Actions() const { return m_actions; }
 
     void Bind(int id, Handler handler, Updater updater = {});
-    void SetUpdater(int id, Updater updater);
 
     // Refreshes every bound command's state; runs after each command too.
     void UpdateCommandUi();
@@ -29,7 +28,6 @@ public:
     // While busy (a long receiver exchange runs) every command is disabled; the check marks
     // still follow their state.
     void SetBusy(bool busy);
-    bool Busy() const { return m_busy; }
 
     // Forgets every handler and update function: the windows they touch are going away.
     void Clear();

@@ -180,7 +180,9 @@ void CMainFrame::OnClockTick() {
 void CMainFrame::SetPaneText(int paneId, const QString& text) {
     if (QLabel* pane = m_panes.value(paneId)) {
         pane->setText(text);
-        pane->setMinimumWidth(qMax(pane->minimumWidth(), pane->sizeHint().width()));
+        // The fixed panes grow to what they show; the prompt pane stretches anyway.
+        if (paneId != Pane::kPrompt)
+            pane->setMinimumWidth(qMax(pane->minimumWidth(), pane->sizeHint().width()));
         pane->repaint();
     }
 }

@@ -80,7 +80,6 @@ public:
     void InsertLiveMessage(const RecordOutcome& message, bool matched);
     void FlushStore();
     qint64 Counter() const { return m_counter; }
-    MessageStore& Store() { return *m_store; }
     const QByteArray& BannerText() const { return m_bannerText; }
 
     QSize sizeHint() const override { return {800, 500}; }

@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
 #include "app/MainFrame.h"
+#include "app/MenuTable.h"
 #include "app/PaneIds.h"
 #include "app/Pickers.h"
 #include "base/Clock.h"
@@ -169,18 +170,15 @@ void CMyView::DispatchMessageRecord(const RecordOutcome& message) {
 void CMyView::ReportStoreState() {
     // Said once when writing starts to fail, and taken back when it works again; the messages
     // wait in memory meanwhile.
-    QLabel* prompt = m_frame->findChild<QLabel*>(QStringLiteral("pane%1").arg(Pane::kPrompt));
     if (m_store->WriteFailing() && !m_storeFailureShown) {
         m_storeFailureShown = true;
         const QString text = QStringLiteral("信息无法写入 %1（%2），已收到的信息暂存在内存中，恢复后自动写入。")
                                  .arg(QDir::toNativeSeparators(m_store->Path()), m_store->LastError());
-        if (prompt)
-            prompt->setText(text);
+        SetStatusPane(Pane::kPrompt, text);
         std::fprintf(stderr, "pelorin: %s\n", qUtf8Printable(text));
     } else if (!m_store->WriteFailing() && m_storeFailureShown) {
         m_storeFailureShown = false;
-        if (prompt)
-            prompt->setText(QStringLiteral("等待指令..."));
+        SetStatusPane(Pane::kPrompt, MenuTable::kIdleText);
     }
 }
 

@@ -27,15 +27,6 @@ struct Settings {
     int retentionDays = 30;
     bool beepOption = true;
 
-    // Mailbox k (1..7) is bit 0x80 >> k.
-    quint8 ShownMask() const {
-        quint8 mask = 0;
-        for (int k = 1; k <= kMailboxes; ++k) {
-            if (mailboxes[k - 1].shown)
-                mask |= quint8(0x80u >> k);
-        }
-        return mask;
-    }
     MailboxSettings& Mailbox(int k) { return mailboxes[size_t(k - 1)]; }
     const MailboxSettings& Mailbox(int k) const { return mailboxes[size_t(k - 1)]; }
     static QByteArray BaudRateFor(bool storage) { return storage ? "4800" : "9600"; }
