@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConfigFile::Parse(written, second);
     FUZZ_CHECK(ConfigFile::Serialize(second) == written);
     FUZZ_CHECK(second.title == first.title && second.faceName == first.faceName.left(32).leftJustified(32, '\0'));
-    for (int k = 1; k <= Settings::kMailboxes; ++k)
+    for (int k = 1; k <= kMailboxCount; ++k)
         FUZZ_CHECK(second.Mailbox(k).name == first.Mailbox(k).name);
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Mailboxes.h"
+
 // Controls of the main form. A control's objectName is its role and its ID ("pane1014").
 namespace Ctl {
 inline constexpr int kFirstLamp = 1000;  // 1000..1006: lamp of mailbox 1..7
@@ -16,7 +18,6 @@ inline constexpr int kLine3 = 1026;
 inline constexpr int kViewAll = 1038;
 inline constexpr int kViewMine = 1039;
 
-inline constexpr int kMailboxCount = 7;
 inline constexpr int LampId(int mailbox) {
     return 999 + mailbox;
 }

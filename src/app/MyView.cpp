@@ -78,7 +78,7 @@ void CMyView::CreateControls() {
     m_panelClose->move(58, 3);
     connect(m_panelClose, &QAbstractButton::clicked, this, [this] { ShowPanel(false); });
 
-    for (int k = 1; k <= Settings::kMailboxes; ++k) {
+    for (int k = 1; k <= kMailboxCount; ++k) {
         const int y = 58 + (k - 1) * 33 / 2;
         auto* lamp = new CColorLabel(this);
         lamp->setObjectName(QStringLiteral("lamp%1").arg(Ctl::LampId(k)));
@@ -236,7 +236,7 @@ void CMyView::LayoutPanes() {
 }
 
 void CMyView::BuildMailboxPanel() {
-    for (int k = 1; k <= Settings::kMailboxes; ++k) {
+    for (int k = 1; k <= kMailboxCount; ++k) {
         const MailboxSettings& mailbox = m_settings.Mailbox(k);
         CColorLabel* label = m_labels[k - 1];
         CColorLabel* lamp = m_lamps[k - 1];

@@ -118,8 +118,8 @@ private:
     QLabel* m_logo = nullptr;
     CBitmapButton* m_panelClose = nullptr;
     std::array<QFrame*, 3> m_lines{};
-    std::array<CColorLabel*, Settings::kMailboxes> m_lamps{};
-    std::array<CColorLabel*, Settings::kMailboxes> m_labels{};
+    std::array<CColorLabel*, kMailboxCount> m_lamps{};
+    std::array<CColorLabel*, kMailboxCount> m_labels{};
     CBitmapButton* m_viewAll = nullptr;
     CBitmapButton* m_viewMine = nullptr;
     std::array<QTextEdit*, kPaneCount> m_panes{};

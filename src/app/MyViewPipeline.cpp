@@ -95,8 +95,8 @@ void CMyView::PurgeOldMessages() {
 void CMyView::ReloadToday() {
     auto* notice = new CSearchingDlg(this);
     notice->Create();
-    std::array<bool, Settings::kMailboxes> shown{};
-    for (int k = 1; k <= Settings::kMailboxes; ++k)
+    std::array<bool, kMailboxCount> shown{};
+    for (int k = 1; k <= kMailboxCount; ++k)
         shown[size_t(k - 1)] = !m_settings.Mailbox(k).name.isEmpty() && m_settings.Mailbox(k).shown;
     const MessageStore::TodayMessages today = m_store->ReloadToday(shown);
     if (today.counter)
@@ -124,7 +124,7 @@ void CMyView::SetPaneTexts(const std::array<QString, kPaneCount>& texts,
 
 void CMyView::ProcessRecord(const QByteArray& record) {
     MailboxTable mailboxes;
-    for (int k = 1; k <= Settings::kMailboxes; ++k)
+    for (int k = 1; k <= kMailboxCount; ++k)
         mailboxes[size_t(k - 1)] = MailboxInfo{m_settings.Mailbox(k).name, m_settings.Mailbox(k).shown};
     const RecordOutcome outcome = RecordProcessor::Process(record, mailboxes, m_counter, m_bannerText.isEmpty());
     if (outcome.kind == RecordOutcome::Kind::Ignored)
@@ -255,7 +255,7 @@ void CMyView::ShowPanel(bool shown) {
     QList<QWidget*> controls = {m_panelClose, m_logo, m_viewAll, m_viewMine};
     for (QFrame* line : m_lines)
         controls.append(line);
-    for (int k = 0; k < Settings::kMailboxes; ++k)
+    for (int k = 0; k < kMailboxCount; ++k)
         controls << m_labels[size_t(k)] << m_lamps[size_t(k)];
     for (QWidget* control : controls)
         control->setVisible(shown);
@@ -266,7 +266,7 @@ void CMyView::ShowPanel(bool shown) {
 
 void CMyView::RestoreIndicators() {
     m_flashTimer->stop();
-    for (int k = 1; k <= Settings::kMailboxes; ++k) {
+    for (int k = 1; k <= kMailboxCount; ++k) {
         const MailboxSettings& mailbox = m_settings.Mailbox(k);
         const Indicator image = mailbox.name.isEmpty() ? kUnused : (mailbox.shown ? kShown : kHidden);
         m_lamps[size_t(k - 1)]->setPixmap(m_indicatorImages[image]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Mailboxes.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <array>
@@ -13,10 +15,8 @@ struct MailboxSettings {
 
 // Every setting of the main view, as config.ini holds it. Texts are GBK bytes.
 struct Settings {
-    static constexpr int kMailboxes = 7;
-
     QByteArray title;
-    std::array<MailboxSettings, kMailboxes> mailboxes;
+    std::array<MailboxSettings, kMailboxCount> mailboxes;
     quint32 attentionColour = 0x000000FF;  // red
     quint32 backgroundColour = 0x00FFFFFF; // white
     bool storageModel = false;

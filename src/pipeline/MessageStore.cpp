@@ -275,7 +275,7 @@ bool MessageStore::PurgeOldMessages(int retentionDays) {
     return true;
 }
 
-MessageStore::TodayMessages MessageStore::ReloadToday(const std::array<bool, 7>& shown) {
+MessageStore::TodayMessages MessageStore::ReloadToday(const std::array<bool, kMailboxCount>& shown) {
     TodayMessages result;
     result.readable = Refresh();
     const QByteArrayView image =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Mailboxes.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -90,7 +92,7 @@ public:
         QByteArray all, allMasked, mine, mineMasked;
     };
     // Today's leading run of messages, newest first. shown[i] tells whether mailbox i + 1 is shown.
-    TodayMessages ReloadToday(const std::array<bool, 7>& shown);
+    TodayMessages ReloadToday(const std::array<bool, kMailboxCount>& shown);
 
     // The last write failed and messages are waiting in memory.
     bool WriteFailing() const { return m_writeFailing; }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "base/Mailboxes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 
 // What becomes of one record handed over by the line assembler. Pure: the caller owns the
 // mailbox table, the counter and the banner text, and applies the outcome.
-
-inline constexpr int kMailboxCount = 7;
 
 struct MailboxInfo {
     QByteArray name;    // GBK; empty: the mailbox is unused

@@ -86,7 +86,7 @@ private:
         LaunchOptions::Current().device = device;
         Settings settings;
         settings.storageModel = storageModel;
-        for (int k = 1; k <= Settings::kMailboxes; ++k)
+        for (int k = 1; k <= kMailboxCount; ++k)
             settings.Mailbox(k) = MailboxSettings{"box" + QByteArray::number(k), true, 0};
         QVERIFY(ConfigFile::Save(m_dir->filePath("config.ini"), settings));
         m_frame = std::make_unique<CMainFrame>();

@@ -1,0 +1,4 @@
+#pragma once
+
+// The receiver addresses messages to seven mailboxes, numbered 1-7 on the wire.
+inline constexpr int kMailboxCount = 7;
