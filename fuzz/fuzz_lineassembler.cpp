@@ -11,8 +11,8 @@ bool IsMailboxByte(char c) {
 }
 
 // The records of the whole stream, read without any streaming: a record starts at every mailbox
-// byte followed by LF and ends before the first CR or LF after that, or where the next one starts;
-// a record that has not ended is still open.
+// byte followed by LF and ends before the first CR after that, or where the next one starts; a LF
+// in between is text. A record that has not ended is still open.
 QList<QByteArray> Reference(QByteArrayView bytes) {
     QList<QByteArray> records;
     for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
@@ -20,7 +20,7 @@ QList<QByteArray> Reference(QByteArrayView bytes) {
             continue;
         for (qsizetype j = i + 2; j < bytes.size(); ++j) {
             const bool nextStarts = IsMailboxByte(bytes[j]) && j + 1 < bytes.size() && bytes[j + 1] == kLf;
-            if (bytes[j] == kCr || bytes[j] == kLf || nextStarts) {
+            if (bytes[j] == kCr || nextStarts) {
                 records.append(bytes.sliced(i, qMin(j - i, LineAssembler::kMaxRecordLength)).toByteArray());
                 break;
             }
@@ -32,7 +32,10 @@ QList<QByteArray> Reference(QByteArrayView bytes) {
 void CheckRecord(const QByteArray& record) {
     FUZZ_CHECK(record.size() >= 2 && record.size() <= LineAssembler::kMaxRecordLength);
     FUZZ_CHECK(IsMailboxByte(record[0]) && record[1] == kLf);
-    FUZZ_CHECK(!record.sliced(2).contains(kCr) && !record.sliced(2).contains(kLf));
+    FUZZ_CHECK(!record.sliced(2).contains(kCr));
+    // A LF in the text never follows a mailbox byte: that pair would have started a new record.
+    for (qsizetype i = 2; i < record.size(); ++i)
+        FUZZ_CHECK(record[i] != kLf || !IsMailboxByte(record[i - 1]));
 }
 } // namespace
 

@@ -50,6 +50,11 @@ Stream Generate(int count, quint32 seed) {
         const char mailbox = char(1 + i % 7);
         const int length = i % 97 == 0 ? random.bounded(1100, 1400) : random.bounded(0, 120);
         QByteArray text = GbkText(random, length);
+        // Line breaks inside a text belong to it; two records in three have some.
+        if (i % 3 != 2) {
+            for (int breaks = random.bounded(1, 4); breaks > 0; --breaks)
+                text.insert(random.bounded(int(text.size()) + 1), kLf);
+        }
         if (i % 31 == 0)
             text.prepend("!!");
         const QByteArray record = Record(mailbox, text);
@@ -88,7 +93,12 @@ void TestLineAssembler::examples_data() {
     QTest::newRow("only 1 to 7 start a record") << Chunks{QByteArray("\x08\nAB\r\0\nCD\r", 10)} << Records{};
     QTest::newRow("split between mailbox byte and LF") << Chunks{"\x03", "\nHI\r"} << Records{"\x03\nHI"};
     QTest::newRow("a lone byte starts nothing") << Chunks{"x", "YZ\r"} << Records{};
-    QTest::newRow("CR never came, next LF ends it") << Chunks{"\x01\nAAA", "BBB\nCCC\r"} << Records{"\x01\nAAABBB"};
+    QTest::newRow("line break inside the text") << Chunks{"\x03\nFIRST\nSECOND\r\n"} << Records{"\x03\nFIRST\nSECOND"};
+    QTest::newRow("line breaks inside, split at each")
+        << Chunks{"\x03\nA\n", "\nB", "\n", "C\r"} << Records{"\x03\nA\n\nB\nC"};
+    QTest::newRow("text ending in a line break") << Chunks{"\x04\nAB\n\r\n"} << Records{"\x04\nAB\n"};
+    QTest::newRow("CR never came, next record ends it, line break kept")
+        << Chunks{"\x01\nAAA", "BBB\n\x02\nCCC\r"} << Records{"\x01\nAAABBB\n", "\x02\nCCC"};
     QTest::newRow("CR never came, next record ends it")
         << Chunks{"\x01\nAAA\x02\nBBB\r"} << Records{"\x01\nAAA", "\x02\nBBB"};
     QTest::newRow("junk with a start before a record")
@@ -121,7 +131,9 @@ void TestLineAssembler::longRecords() {
     QFETCH(QByteArray, ending);
     const QByteArray text(textLength, 'A');
     const QByteArray bytes = Record(1, text) + ending + Record(2, "next") + kCr;
-    const Records expected{Record(1, text).first(qMin(textLength + 2, 1023)), Record(2, "next")};
+    // A line break without a CR is part of the text.
+    const QByteArray whole = Record(1, text) + (ending.startsWith(kCr) ? QByteArray() : ending);
+    const Records expected{whole.first(qMin(whole.size(), LineAssembler::kMaxRecordLength)), Record(2, "next")};
     QCOMPARE(FeedAll({bytes}), expected);
 }
 

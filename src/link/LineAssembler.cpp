@@ -20,9 +20,11 @@ QList<QByteArray> LineAssembler::Feed(QByteArrayView bytes) {
             m_record.append(m_previous).append(kLf);
             m_length = 2;
             m_open = true;
-        } else if (m_open && (c == kCr || c == kLf)) {
+        } else if (m_open && c == kCr) {
             Close(m_length);
         } else if (m_open) {
+            // A LF that starts no record is a line break inside the text; the record processing
+            // removes it, so it is kept like any other text byte.
             // One byte more than fits is kept, so a mailbox byte that turns out to start the next
             // record can be taken off again without losing the last byte that fits.
             if (m_record.size() <= kMaxRecordLength)

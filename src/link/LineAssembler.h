@@ -7,10 +7,13 @@
 // 0x07, LF, the GBK text and CR (often followed by a LF, which is ignored). A handed-over record
 // holds the mailbox byte, the LF and the text; the closing CR is not part of it.
 //
+// Only a mailbox byte followed by LF starts a record; any other LF is a line break inside the
+// text and is handed over with it. A record ends at its CR, or, when its CR never came, where the
+// next record starts, so a damaged record cannot swallow the one after it.
+//
 // The result never depends on how reads cut the stream: a record may be split at any byte, also
-// between its mailbox byte and its LF, and every record of a read is handed over. A record whose
-// CR never came ends at the next LF; a mailbox byte followed by LF always starts a new record, so a
-// damaged record cannot swallow the one after it. Bytes outside a record are skipped.
+// between its mailbox byte and its LF, and every record of a read is handed over. Bytes outside a
+// record are skipped.
 class LineAssembler {
 public:
     // The record processor may write one byte past the end of a record in its 1024-byte buffer.
