@@ -3,10 +3,49 @@
 #include "FuzzSupport.h"
 #include "link/StatusQuery.h"
 
+#include <algorithm>
+
 using namespace ReceiverProtocol;
 
 namespace {
 const QByteArray kSync = QByteArrayLiteral("\x55\xAA");
+
+// All bytes read, parted without any streaming into what is passed on and the whole replies: at
+// each sync pair a checked identify reply (9 bytes) or status reply (33 bytes); anything else from
+// a sync pair on is dropped up to the reply length its type byte names, the end of the bytes, or a
+// record (mailbox byte and LF) or sync pair starting inside it, whichever comes first.
+std::pair<QByteArray, QList<QByteArray>> Reference(QByteArrayView bytes) {
+    QByteArray passedOn;
+    QList<QByteArray> replies;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        if (!bytes.sliced(at).startsWith(kSync)) {
+            passedOn += bytes[at++];
+            continue;
+        }
+        const QByteArrayView frame = bytes.sliced(at);
+        qsizetype length = 0;
+        if (frame.size() >= kIdentifyReplyLength && ParseIdentifyReply(frame.first(kIdentifyReplyLength))) {
+            replies.append(frame.first(kIdentifyReplyLength).toByteArray());
+            length = kIdentifyReplyLength;
+        } else if (frame.size() >= kStatusReplyLength && ParseStatusReply(frame.first(kStatusReplyLength))) {
+            replies.append(frame.first(kStatusReplyLength).toByteArray());
+            length = kStatusReplyLength;
+        } else {
+            const bool identify = frame.size() > 2 && quint8(frame[2]) == kIdentifyReplyType;
+            length = qMin(identify ? kIdentifyReplyLength : kStatusReplyLength, frame.size());
+            for (qsizetype i = 2; i < length; ++i) {
+                const bool record = frame[i] >= 1 && frame[i] <= 7 && i + 1 < frame.size() && frame[i + 1] == '\n';
+                if (record || frame.sliced(i).startsWith(kSync)) {
+                    length = i;
+                    break;
+                }
+            }
+        }
+        at += length;
+    }
+    return {passedOn, replies};
+}
 
 class FuzzLine : public QueryPort {
 public:
@@ -40,10 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StatusQuery query(storageModel);
     FuzzLine line;
 
-    // What the query must pass on: every byte it read, except those of a reply from its sync on;
-    // the bytes after a good reply are passed on too.
-    QByteArray expected;
-    std::optional<quint8> lastStatus;
+    QByteArray read; // everything the query read, in order
     qsizetype at = 1;
     int steps = 0;
     while (true) {
@@ -52,36 +88,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             line.waiting += input.sliced(at + 1, length);
             at += 1 + length;
         }
-        const qsizetype writesBefore = line.writes.size();
         line.reads.clear();
         const std::optional<int> wait = query.Step(line);
+        // Both dialects with all their attempts, and the last read of a frame's rest.
         FUZZ_CHECK(++steps <= 2 * StatusQuery::kAttempts * 4);
-        const bool sent = line.writes.size() > writesBefore;
-        for (const QByteArray& read : line.reads) {
-            const qsizetype sync = read.indexOf(kSync);
-            if (sent || sync < 0) {
-                expected += read;
-                continue;
-            }
-            expected += read.first(sync);
-            const QByteArray reply = read.sliced(sync);
-            const bool identify = line.writes.last() == IdentifyRequest();
-            if (identify && ParseIdentifyReply(reply)) {
-                expected += reply.sliced(kIdentifyReplyLength);
-            } else if (!identify && (lastStatus = ParseStatusReply(reply))) {
-                expected += reply.sliced(kStatusReplyLength);
-            }
-        }
+        for (const QByteArray& bytes : line.reads)
+            read += bytes;
         if (!wait)
             break;
         FUZZ_CHECK(*wait > 0);
     }
     FUZZ_CHECK(query.IsDone());
-    FUZZ_CHECK(query.TakePassedOn() == expected);
+    const auto [passedOn, replies] = Reference(read);
+    FUZZ_CHECK(query.TakePassedOn() == passedOn);
     const StatusQuery::Result& result = query.Outcome();
-    FUZZ_CHECK(result.ok == lastStatus.has_value());
     if (result.ok) {
-        FUZZ_CHECK(result.status == *lastStatus && result.statusText == StatusText(result.status));
+        // The status comes from a status reply that was read.
+        FUZZ_CHECK(std::any_of(replies.begin(), replies.end(),
+                               [&](const QByteArray& reply) { return ParseStatusReply(reply) == result.status; }));
+        FUZZ_CHECK(result.statusText == StatusText(result.status));
         FUZZ_CHECK(!result.modelText.isEmpty());
     }
     return 0;

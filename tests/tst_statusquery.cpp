@@ -28,7 +28,12 @@ public:
     qint64 now = 0;
     QStringList writes; // "time request"
 
-    void Arrive(qint64 at, const QByteArray& bytes) { m_incoming.append({at, bytes}); }
+    void Arrive(qint64 at, const QByteArray& bytes) {
+        // Kept in time order; bytes due at the same time keep the order they were given in.
+        const auto later =
+            std::find_if(m_incoming.begin(), m_incoming.end(), [at](const auto& i) { return i.first > at; });
+        m_incoming.insert(later, {at, bytes});
+    }
 
     void Write(QByteArrayView bytes) override {
         const QByteArray request = bytes.toByteArray();
@@ -117,9 +122,37 @@ QStringList PlainAttempts(qint64 from, int count) {
 QByteArray Record(int mailbox, const QByteArray& text) {
     return char(mailbox) + QByteArray("\n") + text + "\r\n";
 }
+
+QByteArray WrongCheck(QByteArray reply) {
+    reply[reply.size() - 1] = char(reply.back() ^ 1);
+    return reply;
+}
+
+struct Arrival {
+    qint64 at;
+    QByteArray bytes;
+};
+using Arrivals = QList<Arrival>;
+
+// The pieces of a stream read while the receiver is asked, and what each of them is.
+enum class Piece { Record, Reply, Dropped };
+using Pieces = QList<std::pair<Piece, QByteArray>>;
+
+// What the filter makes of the pieces cut into the given reads, with the rest finished.
+std::pair<QByteArray, QList<QByteArray>> Filter(const QList<QByteArray>& reads) {
+    ReplyFrameFilter filter;
+    QByteArray passedOn;
+    QList<QByteArray> replies;
+    for (const QByteArray& read : reads)
+        replies += filter.Feed(read, passedOn);
+    filter.Finish(passedOn);
+    return {passedOn, replies};
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Receiver)
+Q_DECLARE_METATYPE(Arrivals)
+Q_DECLARE_METATYPE(Pieces)
 
 class TestStatusQuery : public QObject {
     Q_OBJECT
@@ -127,6 +160,10 @@ private Q_SLOTS:
     void sequence_data();
     void sequence();
     void recordsMeanwhileArePassedOn();
+    void repliesAreNeverPassedOn_data();
+    void repliesAreNeverPassedOn();
+    void filterSplitsWhateverTheReadsCut_data();
+    void filterSplitsWhateverTheReadsCut();
     void runnerKeepsTheEventLoopGoing();
     void runnerAbortEndsQuietly();
 };
@@ -248,6 +285,123 @@ void TestStatusQuery::recordsMeanwhileArePassedOn() {
     for (const QByteArray& record : records)
         expected << record.chopped(2);
     QCOMPARE(assembler.Feed(passedOn), expected);
+}
+
+void TestStatusQuery::repliesAreNeverPassedOn_data() {
+    QTest::addColumn<Receiver>("receiver");
+    QTest::addColumn<bool>("storageModel");
+    QTest::addColumn<Arrivals>("arrivals"); // besides the receiver's replies
+    QTest::addColumn<int>("endMs");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("passedOn");
+
+    const QByteArray first = Record(1, "first message of the day"), second = Record(2, "second"),
+                     third = Record(3, "third");
+    const QByteArray status = StatusReply(0x02);
+
+    Receiver slow;
+    slow.identified = slow.plain = true;
+    slow.delayMs = 600;
+    QTest::newRow("replies too late for their attempt, read by the next")
+        << slow << false << Arrivals{{100, first}, {2700, second}, {6000, third}} << 8400 << false
+        << first + second + third;
+
+    Receiver identified;
+    identified.identified = true;
+    identified.delayMs = 300;
+    QTest::newRow("late identify reply during the status step, ahead of the status reply")
+        << identified << false << Arrivals{{1600, IdentifyReply(kBody)}, {1700, first}} << 2000 << true << first;
+
+    Receiver damaged;
+    damaged.identified = damaged.plain = true;
+    damaged.identifyReply = WrongCheck(IdentifyReply(kBody));
+    QTest::newRow("damaged reply, record right behind it")
+        << damaged << false << Arrivals{{600, first}} << 5100 << true << first;
+
+    Receiver storage;
+    storage.plain = true;
+    storage.statusIgnored = 1;
+    QTest::newRow("stray reply cut by a read, its rest read by the next attempt")
+        << storage << true << Arrivals{{800, first}, {900, status.first(20)}, {1150, status.sliced(20)}} << 2200 << true
+        << first;
+
+    Receiver answers;
+    answers.plain = true;
+    QTest::newRow("query ends inside a frame: one more read takes its rest")
+        << answers << true << Arrivals{{1050, status.first(10)}, {1150, status.sliced(10) + second}} << 1200 << true
+        << second;
+    QTest::newRow("query ends inside a frame whose rest never comes")
+        << answers << true << Arrivals{{1000, first}, {1050, status.first(10)}} << 1200 << true << first;
+}
+
+void TestStatusQuery::repliesAreNeverPassedOn() {
+    QFETCH(Receiver, receiver);
+    QFETCH(bool, storageModel);
+    QFETCH(Arrivals, arrivals);
+    QFETCH(int, endMs);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, passedOn);
+
+    FakeLine line(receiver);
+    for (const Arrival& arrival : arrivals)
+        line.Arrive(arrival.at, arrival.bytes);
+    QByteArray passed;
+    QCOMPARE(RunQuery(line, storageModel, &passed).ok, ok);
+    QCOMPARE(line.now, endMs);
+    QCOMPARE(passed.toHex(' '), passedOn.toHex(' '));
+}
+
+void TestStatusQuery::filterSplitsWhateverTheReadsCut_data() {
+    QTest::addColumn<Pieces>("pieces");
+
+    const QByteArray first = Record(1, "U turns"), second = Record(2, "SUN U");
+    const QByteArray identify = IdentifyReply(kBody), status = StatusReply(0x80);
+    QTest::newRow("records around replies") << Pieces{{Piece::Record, first},
+                                                      {Piece::Reply, identify},
+                                                      {Piece::Record, second},
+                                                      {Piece::Reply, status},
+                                                      {Piece::Record, first}};
+    QTest::newRow("replies back to back")
+        << Pieces{{Piece::Reply, identify}, {Piece::Reply, status}, {Piece::Reply, identify}, {Piece::Record, second}};
+    QTest::newRow("damaged identify reply, record behind")
+        << Pieces{{Piece::Dropped, WrongCheck(identify)}, {Piece::Record, first}, {Piece::Record, second}};
+    QTest::newRow("damaged status reply, record behind")
+        << Pieces{{Piece::Record, first}, {Piece::Dropped, WrongCheck(status)}, {Piece::Record, second}};
+    QTest::newRow("reply that lost bytes does not take the record's start")
+        << Pieces{{Piece::Dropped, status.first(25)}, {Piece::Record, first}, {Piece::Reply, identify}};
+    QTest::newRow("reply one byte short, record right behind")
+        << Pieces{{Piece::Dropped, status.first(32)}, {Piece::Record, first}};
+    QTest::newRow("reply that lost bytes does not take the next reply")
+        << Pieces{{Piece::Dropped, identify.first(6)}, {Piece::Reply, status}, {Piece::Record, first}};
+    QTest::newRow("frame cut off at the end") << Pieces{{Piece::Record, first}, {Piece::Dropped, status.first(20)}};
+    QTest::newRow("sync pair alone at the end") << Pieces{{Piece::Record, second}, {Piece::Dropped, "\x55\xaa"}};
+    QTest::newRow("0x55 at the end belongs to the record") << Pieces{{Piece::Record, "\x03\nU"}};
+}
+
+void TestStatusQuery::filterSplitsWhateverTheReadsCut() {
+    QFETCH(Pieces, pieces);
+    QByteArray stream, records;
+    QList<QByteArray> replies;
+    for (const auto& [kind, bytes] : pieces) {
+        stream += bytes;
+        if (kind == Piece::Record)
+            records += bytes;
+        else if (kind == Piece::Reply)
+            replies << bytes;
+    }
+    const std::pair<QByteArray, QList<QByteArray>> expected{records, replies};
+    QCOMPARE(Filter({stream}), expected);
+    QList<QByteArray> bytes;
+    for (const char c : stream)
+        bytes << QByteArray(1, c);
+    QCOMPARE(Filter(bytes), expected);
+    for (qsizetype cut = 1; cut < stream.size(); ++cut) {
+        for (qsizetype second = cut + 1; second <= stream.size(); ++second) {
+            const QList<QByteArray> reads{stream.first(cut), stream.sliced(cut, second - cut), stream.sliced(second)};
+            if (Filter(reads) != expected)
+                QFAIL(qPrintable(QStringLiteral("reads cut at %1 and %2").arg(cut).arg(second)));
+        }
+    }
 }
 
 void TestStatusQuery::runnerKeepsTheEventLoopGoing() {

@@ -8,7 +8,75 @@ using namespace ReceiverProtocol;
 
 namespace {
 const QByteArray kSync = QByteArrayLiteral("\x55\xAA");
+constexpr char kLf = 0x0A;
+
+bool IsMailboxByte(char c) {
+    return c >= 0x01 && c <= 0x07;
+}
+
+// The length of a whole reply at the start of the bytes, or 0.
+qsizetype WholeReplyLength(QByteArrayView frame) {
+    if (frame.size() >= kIdentifyReplyLength && ParseIdentifyReply(frame.first(kIdentifyReplyLength)))
+        return kIdentifyReplyLength;
+    if (frame.size() >= kStatusReplyLength && ParseStatusReply(frame.first(kStatusReplyLength)))
+        return kStatusReplyLength;
+    return 0;
+}
+
+// How much of a frame that is no whole reply is dropped: as much as the reply its type byte names,
+// but a record or frame that starts inside it is kept, so a frame that lost bytes cannot take the
+// start of the record behind it.
+qsizetype DamagedLength(QByteArrayView frame) {
+    const bool identify = frame.size() > 2 && quint8(frame[2]) == kIdentifyReplyType;
+    const qsizetype length = qMin(identify ? kIdentifyReplyLength : kStatusReplyLength, frame.size());
+    for (qsizetype i = 2; i < length; ++i) {
+        const bool recordStarts = IsMailboxByte(frame[i]) && i + 1 < frame.size() && frame[i + 1] == kLf;
+        if (recordStarts || frame.sliced(i).startsWith(kSync))
+            return i;
+    }
+    return length;
+}
 } // namespace
+
+QList<QByteArray> ReplyFrameFilter::Feed(QByteArrayView bytes, QByteArray& passedOn) {
+    m_held += bytes;
+    return Split(false, passedOn);
+}
+
+void ReplyFrameFilter::Finish(QByteArray& passedOn) {
+    // A whole reply is never held, so nothing is found here.
+    Split(true, passedOn);
+}
+
+QList<QByteArray> ReplyFrameFilter::Split(bool final, QByteArray& passedOn) {
+    const QByteArray bytes = std::exchange(m_held, {});
+    QList<QByteArray> replies;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype sync = bytes.indexOf(kSync, at);
+        if (sync < 0) {
+            // A last 0x55 may be the first half of a sync pair still to come.
+            const qsizetype end = !final && bytes.endsWith(kSync[0]) ? bytes.size() - 1 : bytes.size();
+            passedOn += QByteArrayView(bytes).sliced(at, end - at);
+            m_held = bytes.sliced(end);
+            break;
+        }
+        passedOn += QByteArrayView(bytes).sliced(at, sync - at);
+        const QByteArrayView frame = QByteArrayView(bytes).sliced(sync);
+        if (const qsizetype length = WholeReplyLength(frame)) {
+            replies.append(frame.first(length).toByteArray());
+            at = sync + length;
+        } else if (!final && frame.size() <= kStatusReplyLength) {
+            // It may still become a whole reply; and one byte past the longest reply shows whether
+            // a mailbox byte at its end starts a record.
+            m_held = frame.toByteArray();
+            break;
+        } else {
+            at = sync + DamagedLength(frame);
+        }
+    }
+    return replies;
+}
 
 void LinkQueryPort::Write(QByteArrayView bytes) {
     m_link.WriteBytes(bytes);
@@ -41,28 +109,30 @@ QByteArray StatusQuery::TakePassedOn() {
 std::optional<int> StatusQuery::Step(QueryPort& port) {
     switch (m_step) {
     case StepKind::SendIdentify:
-        PassOnWaiting(port);
+        ReadWaiting(port);
         port.Write(IdentifyRequest());
         m_step = StepKind::CheckIdentify;
         return kReplyWaitMs;
     case StepKind::CheckIdentify: {
-        const auto reply = ReadReply(port, kIdentifyMinimum);
-        const auto body = reply ? ParseIdentifyReply(*reply) : std::nullopt;
+        std::optional<BodyNumber> body;
+        for (const QByteArray& reply : ReadReplies(port, kIdentifyMinimum)) {
+            if ((body = ParseIdentifyReply(reply)))
+                break;
+        }
         if (!body)
             return FailAttempt();
-        PassOnAfter(*reply, kIdentifyReplyLength);
         m_bodyText = BodyNumberText(*body);
         m_answer = AnswerFor(*body);
         m_step = StepKind::SendStatus;
         return kSettleMs;
     }
     case StepKind::SendStatus:
-        PassOnWaiting(port);
+        ReadWaiting(port);
         port.Write(IdentifiedStatusRequest(m_answer));
         m_step = StepKind::CheckStatus;
         return kReplyWaitMs;
     case StepKind::WakeUp:
-        PassOnWaiting(port);
+        ReadWaiting(port);
         port.Write(PlainWakeUp());
         m_step = StepKind::SendPlainStatus;
         return kWakeUpMs;
@@ -71,40 +141,35 @@ std::optional<int> StatusQuery::Step(QueryPort& port) {
         m_step = StepKind::CheckStatus;
         return kReplyWaitMs;
     case StepKind::CheckStatus: {
-        const auto reply = ReadReply(port, kStatusReplyLength);
-        const auto status = reply ? ParseStatusReply(*reply) : std::nullopt;
-        if (!status)
-            return FailAttempt();
-        PassOnAfter(*reply, kStatusReplyLength);
-        return Succeed(*status);
+        // A late identify reply ahead of the status reply does not hide it.
+        for (const QByteArray& reply : ReadReplies(port, kStatusReplyLength)) {
+            if (const std::optional<quint8> status = ParseStatusReply(reply))
+                return Succeed(*status);
+        }
+        return FailAttempt();
     }
+    case StepKind::ReadFrameRest:
+        ReadWaiting(port);
+        m_frames.Finish(m_passedOn);
+        m_step = StepKind::Done;
+        break;
     case StepKind::Done:
         break;
     }
     return std::nullopt;
 }
 
-void StatusQuery::PassOnWaiting(QueryPort& port) {
+QList<QByteArray> StatusQuery::ReadWaiting(QueryPort& port) {
     const qint64 waiting = port.BytesWaiting();
-    if (waiting > 0)
-        m_passedOn += port.Read(waiting);
+    if (waiting <= 0)
+        return {};
+    return m_frames.Feed(port.Read(waiting), m_passedOn);
 }
 
-std::optional<QByteArray> StatusQuery::ReadReply(QueryPort& port, qint64 minimum) {
-    const qint64 waiting = port.BytesWaiting();
-    if (waiting < minimum)
-        return std::nullopt; // left waiting; the next attempt passes it on
-    const QByteArray bytes = port.Read(waiting);
-    const qsizetype sync = bytes.indexOf(kSync);
-    // Bytes ahead of the reply are the receiver's own records; a damaged reply is dropped whole.
-    m_passedOn += bytes.first(sync < 0 ? bytes.size() : sync);
-    if (sync < 0)
-        return std::nullopt;
-    return bytes.sliced(sync);
-}
-
-void StatusQuery::PassOnAfter(const QByteArray& reply, qsizetype length) {
-    m_passedOn += reply.sliced(length);
+QList<QByteArray> StatusQuery::ReadReplies(QueryPort& port, qint64 minimum) {
+    if (port.BytesWaiting() < minimum)
+        return {}; // left waiting; the next attempt reads it
+    return ReadWaiting(port);
 }
 
 std::optional<int> StatusQuery::FailAttempt() {
@@ -114,16 +179,14 @@ std::optional<int> StatusQuery::FailAttempt() {
         m_dialect = Dialect::Plain;
         m_attempt = 1;
     } else {
-        m_step = StepKind::Done;
         m_result = Result{};
-        return std::nullopt;
+        return End();
     }
     m_step = m_dialect == Dialect::Identified ? StepKind::SendIdentify : StepKind::WakeUp;
     return kSettleMs;
 }
 
 std::optional<int> StatusQuery::Succeed(quint8 status) {
-    m_step = StepKind::Done;
     m_result.ok = true;
     m_result.status = status;
     m_result.statusText = StatusText(status);
@@ -133,6 +196,15 @@ std::optional<int> StatusQuery::Succeed(quint8 status) {
         m_result.modelText = PlainModelText();
     else
         m_result.modelText = m_bodyText;
+    return End();
+}
+
+std::optional<int> StatusQuery::End() {
+    if (m_frames.IsHolding()) {
+        m_step = StepKind::ReadFrameRest;
+        return kFrameRestMs;
+    }
+    m_step = StepKind::Done;
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "link/ReceiverProtocol.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -31,6 +32,27 @@ private:
     CSerialLink& m_link;
 };
 
+// Parts the bytes read while the receiver is asked into its reply frames and everything else (the
+// records it sends meanwhile), whatever the reads cut. A frame starts at 0x55 0xAA and is a whole
+// identify reply (9 bytes, checked) or else a whole status reply (33 bytes, checked); a frame cut
+// at the end of a read is held until its rest has come. A damaged frame is dropped as far as the
+// reply its type byte names, but never past the start of a record or of another frame.
+class ReplyFrameFilter {
+public:
+    // Takes the next bytes read; appends those that belong to no frame to passedOn, in order, and
+    // returns the whole replies among them, in order.
+    QList<QByteArray> Feed(QByteArrayView bytes, QByteArray& passedOn);
+    // No more bytes will come: a frame still held is taken as it stands.
+    void Finish(QByteArray& passedOn);
+    // True while bytes wait for more to decide whether they are part of a frame.
+    bool IsHolding() const { return !m_held.isEmpty(); }
+
+private:
+    QList<QByteArray> Split(bool final, QByteArray& passedOn);
+
+    QByteArray m_held; // a frame's start, or a last 0x55 that may begin one
+};
+
 // The receiver status query as a sequence of steps with waits between them, so the caller decides
 // how to wait (a timer keeps the window alive; a test just adds up the waits).
 //
@@ -39,13 +61,16 @@ private:
 // four attempts. The storage model is asked in the plain dialect only.
 //
 // The receiver may go on sending records while it is asked: whatever the query reads that is not
-// a reply it waits for is kept in order for the line assembly (PassedOn), so no message is lost.
+// part of a reply frame is kept in order for the line assembly (TakePassedOn), so no message is
+// lost; replies, also late, damaged or cut ones, never reach it. When the query ends inside a
+// frame, one short last step waits for the frame's rest.
 class StatusQuery {
 public:
     static constexpr int kAttempts = 4;
     static constexpr int kSettleMs = 500;    // before each request: what is waiting is cleared
     static constexpr int kReplyWaitMs = 500; // between a request and reading its reply
     static constexpr int kWakeUpMs = 100;    // between the plain wake-up and the status request
+    static constexpr int kFrameRestMs = 100; // for the rest of a frame cut by the last read
     static constexpr qint64 kIdentifyMinimum = 8;
 
     enum class Dialect { Identified, Plain };
@@ -69,22 +94,31 @@ public:
     const Result& Outcome() const { return m_result; }
     Dialect CurrentDialect() const { return m_dialect; }
     int Attempt() const { return m_attempt; }
-    // Bytes read that were not part of a reply, in the order they came.
+    // Bytes read that were not part of a reply frame, in the order they came.
     QByteArray TakePassedOn();
 
     static QString PlainModelText();
     static QString StorageModelText();
 
 private:
-    enum class StepKind { SendIdentify, CheckIdentify, SendStatus, CheckStatus, WakeUp, SendPlainStatus, Done };
+    enum class StepKind {
+        SendIdentify,
+        CheckIdentify,
+        SendStatus,
+        CheckStatus,
+        WakeUp,
+        SendPlainStatus,
+        ReadFrameRest,
+        Done
+    };
 
-    void PassOnWaiting(QueryPort& port);
-    // Reads a reply of at least minimum bytes; the bytes before its sync are passed on.
-    std::optional<QByteArray> ReadReply(QueryPort& port, qint64 minimum);
-    // The bytes after a good reply of the given length are passed on.
-    void PassOnAfter(const QByteArray& reply, qsizetype length);
+    // Reads what is waiting; returns the whole replies in it.
+    QList<QByteArray> ReadWaiting(QueryPort& port);
+    // The replies read when at least minimum bytes are waiting, else none (the bytes stay waiting).
+    QList<QByteArray> ReadReplies(QueryPort& port, qint64 minimum);
     std::optional<int> FailAttempt();
     std::optional<int> Succeed(quint8 status);
+    std::optional<int> End();
 
     bool m_storageModel;
     Dialect m_dialect;
@@ -93,6 +127,7 @@ private:
     ReceiverProtocol::Answer m_answer{};
     QString m_bodyText;
     Result m_result;
+    ReplyFrameFilter m_frames;
     QByteArray m_passedOn;
 };
 
