@@ -6,7 +6,26 @@
 #include <QTextDocument>
 #include <cmath>
 
-CEnterEdit::CEnterEdit(QWidget* parent) : QPlainTextEdit(parent) {
+namespace {
+// Moves the focus on when the key is Enter (either of the two keys); says whether it did.
+bool FocusNextOnEnter(QWidget* edit, const QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    FocusNextTabStop(edit);
+    return true;
+}
+} // namespace
+
+CEnterEdit::CEnterEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void CEnterEdit::keyPressEvent(QKeyEvent* event) {
+    // Taken here: a line edit would pass Enter on to the dialog, whose default button would fire.
+    if (FocusNextOnEnter(this, event))
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
+CEnterTextEdit::CEnterTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -16,18 +35,17 @@ CEnterEdit::CEnterEdit(QWidget* parent) : QPlainTextEdit(parent) {
     document()->setDocumentMargin(2);
 }
 
-QSize CEnterEdit::sizeHint() const {
+QSize CEnterTextEdit::sizeHint() const {
     const int margin = static_cast<int>(std::ceil(document()->documentMargin()));
     const int height = fontMetrics().lineSpacing() + 2 * margin + 2 * frameWidth();
     return {fontMetrics().averageCharWidth() * 16, height};
 }
 
-QSize CEnterEdit::minimumSizeHint() const {
+QSize CEnterTextEdit::minimumSizeHint() const {
     return {fontMetrics().averageCharWidth() * 2, sizeHint().height()};
 }
 
-void CEnterEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        FocusNextTabStop(this);
+void CEnterTextEdit::keyPressEvent(QKeyEvent* event) {
+    FocusNextOnEnter(this, event);
     QPlainTextEdit::keyPressEvent(event);
 }

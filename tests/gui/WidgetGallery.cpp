@@ -189,7 +189,7 @@ WidgetGallery::WidgetGallery() {
     form->addWidget(disabledEdit, 1, 1);
     form->addWidget(new QLabel(QStringLiteral("姓名：")), 2, 0, Qt::AlignRight);
     m_enterEdit = new CEnterEdit;
-    m_enterEdit->setPlainText(QStringLiteral("张三"));
+    m_enterEdit->setText(QStringLiteral("张三"));
     form->addWidget(m_enterEdit, 2, 1);
     form->addWidget(new QLabel(QStringLiteral("单位：")), 3, 0, Qt::AlignRight);
     form->addWidget(new QLineEdit(QStringLiteral("可写")), 3, 1);

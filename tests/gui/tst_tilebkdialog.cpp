@@ -99,7 +99,7 @@ void TestTileBkDialog::staticsStandOnThePattern() {
     if (kind == "label") {
         control = new QLabel(QString(), &dialog);
     } else if (kind == "readOnlyPlain") {
-        auto* plain = new CEnterEdit(&dialog);
+        auto* plain = new CEnterTextEdit(&dialog);
         plain->setReadOnly(true);
         control = plain;
         face = plain->viewport();
@@ -207,17 +207,24 @@ void TestTileBkDialog::captionlessTitleLine() {
 }
 
 void TestTileBkDialog::enterMovesTheFocus_data() {
+    QTest::addColumn<bool>("oneLine");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("nextDisabled");
     QTest::addColumn<bool>("editIsLast");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Return: next control") << int(Qt::Key_Return) << false << false << "next";
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false << false << "next";
-    QTest::newRow("disabled control skipped") << int(Qt::Key_Return) << true << false << "third";
-    QTest::newRow("last control: wraps round") << int(Qt::Key_Return) << false << true << "first";
+    for (const bool oneLine : {true, false}) {
+        const char* form = oneLine ? "one line" : "multi-line";
+        QTest::addRow("%s, Return: next control", form) << oneLine << int(Qt::Key_Return) << false << false << "next";
+        QTest::addRow("%s, keypad Enter", form) << oneLine << int(Qt::Key_Enter) << false << false << "next";
+        QTest::addRow("%s, disabled control skipped", form)
+            << oneLine << int(Qt::Key_Return) << true << false << "third";
+        QTest::addRow("%s, last control: wraps round", form)
+            << oneLine << int(Qt::Key_Return) << false << true << "first";
+    }
 }
 
 void TestTileBkDialog::enterMovesTheFocus() {
+    QFETCH(bool, oneLine);
     QFETCH(int, key);
     QFETCH(bool, nextDisabled);
     QFETCH(bool, editIsLast);
@@ -226,13 +233,16 @@ void TestTileBkDialog::enterMovesTheFocus() {
     auto* layout = new QVBoxLayout(&dialog);
     auto* first = new QLineEdit;
     first->setObjectName("first");
-    auto* edit = new CEnterEdit;
+    auto* lineEdit = oneLine ? new CEnterEdit : nullptr;
+    auto* textEdit = oneLine ? nullptr : new CEnterTextEdit;
+    QWidget* edit = oneLine ? static_cast<QWidget*>(lineEdit) : textEdit;
     edit->setObjectName("edit");
     auto* next = new QLineEdit;
     next->setObjectName("next");
     auto* third = new QPushButton(QStringLiteral("确认"));
     third->setObjectName("third");
     third->setDefault(true);
+    connect(third, &QPushButton::clicked, &dialog, &QDialog::accept);
     layout->addWidget(first);
     if (!editIsLast)
         layout->addWidget(edit);
@@ -247,12 +257,14 @@ void TestTileBkDialog::enterMovesTheFocus() {
     edit->setFocus();
     QTRY_VERIFY(edit->hasFocus());
 
-    edit->insertPlainText(QStringLiteral("a"));
+    QTest::keyClick(edit, Qt::Key_A);
     QTest::keyClick(edit, Qt::Key(key));
-    QCOMPARE(QApplication::focusWidget()->objectName(), expected);
-    // The key still reached the edit, and not the dialog's default button.
-    QCOMPARE(edit->toPlainText(), QStringLiteral("a\n"));
+    // The key did not reach the dialog's default button.
     QVERIFY(dialog.isVisible());
+    QCOMPARE(QApplication::focusWidget()->objectName(), expected);
+    // The one-line form takes nothing from the key; the multi-line form still gets the line break.
+    QCOMPARE(oneLine ? lineEdit->text() : textEdit->toPlainText(),
+             oneLine ? QStringLiteral("a") : QStringLiteral("a\n"));
 }
 
 QTEST_MAIN(TestTileBkDialog)
