@@ -55,8 +55,11 @@ void TestRecordProcessor::messages_data() {
         << QByteArray("tel ********** or 12345") << cargo << QByteArray() << true;
     QTest::newRow("one byte text") << Record(1, "x") << QByteArray("x") << QByteArray("x") << cargo << QByteArray()
                                    << true;
-    QTest::newRow("line breaks leave the text, stay in the masked text")
-        << Record(1, "ab\ncd\r9") << QByteArray("abcd9") << QByteArray("ab\ncd\r9") << cargo << QByteArray() << true;
+    QTest::newRow("line breaks leave both texts")
+        << Record(1, "ab\ncd\r9") << QByteArray("abcd9") << QByteArray("abcd9") << cargo << QByteArray() << true;
+    QTest::newRow("a number split by a line break is masked whole")
+        << Record(1, "tel 13800\n138000") << QByteArray("tel 13800138000") << QByteArray("tel ***********") << cargo
+        << QByteArray() << true;
     const QByteArray gbk = Gbk::FromUnicode(u"杭州到上海，电话13800001111");
     QTest::newRow("GBK text") << Record(1, gbk) << gbk << Gbk::FromUnicode(u"杭州到上海，电话***********") << cargo
                               << QByteArray() << true;

@@ -86,8 +86,10 @@ RecordOutcome Process(QByteArrayView record, const MailboxTable& mailboxes, qint
     }
 
     out.kind = RecordOutcome::Kind::Counted;
+    // Masked from the text the panes and the store hold, so a line break inside the text neither
+    // shows in the masked panes nor splits a phone number into runs too short to be masked.
+    out.maskedText = MaskPhoneNumbers(recordText);
     out.recordText = std::move(recordText);
-    out.maskedText = MaskPhoneNumbers(text);
     out.labelText = std::move(name);
     out.counter = counter + 1;
     out.shown = shown;
