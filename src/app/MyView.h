@@ -1,26 +1,21 @@
 #pragma once
 
 #include "app/Marquee.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "pipeline/AttentionTable.h"
 #include "pipeline/RecordProcessor.h"
 
-#include <QPixmap>
 #include <QWidget>
-#include <array>
 #include <memory>
 
-class CBitmapButton;
-class CColorLabel;
 class CSerialLink;
 class ViewLink;
 class CMainFrame;
 class CommandRouter;
-class QFrame;
-class QLabel;
-class QTextEdit;
 class QTimer;
 class AlertSound;
+class MailboxPanel;
+class MessagePanes;
 class MessageStore;
 
 // The one view: the mailbox panel on the left and four message panes on the right, of which one
@@ -37,11 +32,9 @@ public:
     void OnDestroy();
     void BindCommands(CommandRouter& router);
 
-    enum PaneIndex { kPaneAll, kPaneAllMasked, kPaneMine, kPaneMineMasked, kPaneCount };
-    enum Indicator { kHidden, kShown, kFlash, kUnused, kIndicatorCount };
-
     Settings& Config() { return m_settings; }
-    QTextEdit* PaneWidget(PaneIndex index) const { return m_panes[index]; }
+    MessagePanes& Panes() const { return *m_panes; }
+    MailboxPanel& Panel() const { return *m_panel; }
     void LayoutPanes();
     void BuildMailboxPanel();
     void SetStatusPane(int paneId, const QString& text);
@@ -75,8 +68,6 @@ public:
     void ReloadToday();
     void ProcessRecord(const QByteArray& record);
     void RestoreIndicators();
-    void OnLampClicked(int mailbox);
-    void OnLabelClicked(int mailbox);
     void InsertLiveMessage(const RecordOutcome& message, bool matched);
     void FlushStore();
     qint64 Counter() const { return m_counter; }
@@ -95,42 +86,26 @@ private:
     void BindLinkCommands(CommandRouter& router);
     void FinishStatusQuery(bool quietly);
     void BindPipelineCommands(CommandRouter& router);
-    void ApplyHangingIndent(QTextEdit* pane);
     void ShowSplash();
     void DispatchMessageRecord(const RecordOutcome& message);
     void ReportStoreState();
     void SetLiveInsertion(bool live);
-    void ClearPanes();
-    void CopySelection();
     void SelectView(bool allMessages);
     void ShowPanel(bool shown);
     void ChoosePaneFont();
     void ChoosePaneBackground();
     void StartDetailSearch();
-    void SetPaneTexts(const std::array<QString, kPaneCount>& texts, const std::array<QColor, kPaneCount>& colours);
     void OnMarqueeTick();
-    int VisiblePane() const;
 
     CMainFrame* m_frame;
     Settings m_settings;
 
     // Main form controls.
-    QLabel* m_logo = nullptr;
-    CBitmapButton* m_panelClose = nullptr;
-    std::array<QFrame*, 3> m_lines{};
-    std::array<CColorLabel*, kMailboxCount> m_lamps{};
-    std::array<CColorLabel*, kMailboxCount> m_labels{};
-    CBitmapButton* m_viewAll = nullptr;
-    CBitmapButton* m_viewMine = nullptr;
-    std::array<QTextEdit*, kPaneCount> m_panes{};
-    std::array<QPixmap, kIndicatorCount> m_indicatorImages;
+    MailboxPanel* m_panel = nullptr;
+    MessagePanes* m_panes = nullptr;
 
     // View state.
     bool m_layoutReady = false;
-    bool m_viewAllMessages = true;
-    bool m_numbersShown = true;
-    bool m_panelShown = true;
-    bool m_liveInsertion = true;
     bool m_readingEnabled = false;
     bool m_destroyed = false;
     qint64 m_counter = 0;
@@ -144,7 +119,6 @@ private:
     std::unique_ptr<MessageStore> m_store;
     AttentionTable m_attention;
     std::unique_ptr<AlertSound> m_sound;
-    std::array<QString, kPaneCount> m_paneTexts; // what the panes hold while the display is frozen
     bool m_storeFailureShown = false;
 
     QTimer* m_pollTimer = nullptr;    // storage-model poll

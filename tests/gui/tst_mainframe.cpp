@@ -7,6 +7,7 @@
 #include "app/PaneIds.h"
 #include "app/SplashDlg.h"
 #include "base/DataDirectory.h"
+#include "pipeline/MessagePanes.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pictures.h"
 
@@ -211,10 +212,10 @@ private Q_SLOTS:
 
     void layoutPanes() {
         CMyView* view = m_frame->View();
-        QTextEdit* all = view->PaneWidget(CMyView::kPaneAll);
+        QTextEdit* all = view->Panes().Widget(MessagePanes::kAll);
         QCOMPARE(all->geometry(), QRect(75, 0, view->width() - 75, view->height()));
-        for (auto index : {CMyView::kPaneAllMasked, CMyView::kPaneMine, CMyView::kPaneMineMasked})
-            QCOMPARE(view->PaneWidget(index)->size(), QSize(0, 0));
+        for (auto index : {MessagePanes::kAllMasked, MessagePanes::kMine, MessagePanes::kMineMasked})
+            QCOMPARE(view->Panes().Widget(index)->size(), QSize(0, 0));
         m_frame->resize(1000, 700);
         QTRY_COMPARE(all->width(), view->width() - 75);
         // Wrapped lines hang 2000 twips to the right of the first line.

@@ -1,6 +1,5 @@
 // Messages in the main view: what the panes, the panel and the status bar show, and what the
 // pane commands do.
-#include "app/BitmapButton.h"
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
 #include "app/ConfigFile.h"
@@ -8,13 +7,15 @@
 #include "app/MainFrame.h"
 #include "app/MyView.h"
 #include "app/PaneIds.h"
-#include "app/Pickers.h"
 #include "base/DataDirectory.h"
 #include "base/NegatedFile.h"
 #include "pipeline/AttentionTable.h"
+#include "pipeline/MessagePanes.h"
 #include "pipeline/MessageStore.h"
 #include "support/TestSupport.h"
+#include "widgets/BitmapButton.h"
 #include "widgets/MessageBox.h"
+#include "widgets/Pickers.h"
 #include "widgets/Pictures.h"
 
 #include <QClipboard>
@@ -42,7 +43,7 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
 
     CMyView* View() { return m_frame->View(); }
-    QString Text(CMyView::PaneIndex pane) { return View()->PaneWidget(pane)->toPlainText(); }
+    QString Text(MessagePanes::Index pane) { return View()->Panes().Widget(pane)->toPlainText(); }
     void Send(int mailbox, const QByteArray& text) {
         View()->ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
     }
@@ -61,8 +62,8 @@ private:
     }
 
     // The format of the text at the start of the line that contains the needle.
-    QTextCharFormat FormatOf(CMyView::PaneIndex pane, const QString& needle) {
-        QTextDocument* document = View()->PaneWidget(pane)->document();
+    QTextCharFormat FormatOf(MessagePanes::Index pane, const QString& needle) {
+        QTextDocument* document = View()->Panes().Widget(pane)->document();
         const QTextCursor found = document->find(needle);
         QTextCursor cursor(found.block());
         cursor.movePosition(QTextCursor::NextCharacter);
@@ -103,20 +104,20 @@ private Q_SLOTS:
         QCOMPARE(View()->Counter(), 3);
         QCOMPARE(Find<QLabel>("pane59398")->text(), QStringLiteral("信息00003条"));
 
-        const QString all = Text(CMyView::kPaneAll);
+        const QString all = Text(MessagePanes::kAll);
         QVERIFY2(all.startsWith("0003  Box3     hot news "), qPrintable(all));
         QVERIFY(all.contains(QRegularExpression("\n\n0001  Box1     Hello 13812345678 \\d\\d:\\d\\d:\\d\\d\n\n$")));
         QVERIFY(!all.contains("cold"));
-        QVERIFY(Text(CMyView::kPaneAllMasked).contains("Hello *********** "));
-        QVERIFY(Text(CMyView::kPaneMine).startsWith("0003  Box3     hot news"));
-        QVERIFY(!Text(CMyView::kPaneMine).contains("Hello"));
-        QVERIFY(Text(CMyView::kPaneMineMasked).contains("hot news"));
+        QVERIFY(Text(MessagePanes::kAllMasked).contains("Hello *********** "));
+        QVERIFY(Text(MessagePanes::kMine).startsWith("0003  Box3     hot news"));
+        QVERIFY(!Text(MessagePanes::kMine).contains("Hello"));
+        QVERIFY(Text(MessagePanes::kMineMasked).contains("hot news"));
 
         // A matched message is underlined in the attention colour, the others in their mailbox's.
-        QTextCharFormat hot = FormatOf(CMyView::kPaneAll, "hot news");
+        QTextCharFormat hot = FormatOf(MessagePanes::kAll, "hot news");
         QCOMPARE(hot.foreground().color(), Ref(kAttention));
         QVERIFY(hot.fontUnderline());
-        QTextCharFormat hello = FormatOf(CMyView::kPaneAll, "Hello");
+        QTextCharFormat hello = FormatOf(MessagePanes::kAll, "Hello");
         QCOMPARE(hello.foreground().color(), Ref(kBox1Colour));
         QVERIFY(!hello.fontUnderline());
 
@@ -133,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(label->text(), QStringLiteral("Four"));
         QVERIFY(label->isEnabled());
         QCOMPARE(View()->Counter(), 1);
-        QVERIFY(Text(CMyView::kPaneAll).startsWith("0001  Four     ######Four######"));
+        QVERIFY(Text(MessagePanes::kAll).startsWith("0001  Four     ######Four######"));
 
         Send(6, "!!Road closed");
         Send(7, "!!Detour");
@@ -156,40 +157,40 @@ private Q_SLOTS:
         Send(1, "one");
         Send(3, "two hot");
         Send(1, "three");
-        QVERIFY(Text(CMyView::kPaneAll).startsWith("0001"));
+        QVERIFY(Text(MessagePanes::kAll).startsWith("0001"));
         Command(Cmd::kLive);
         QVERIFY(m_frame->Router().Action(Cmd::kLive)->isChecked());
-        const QString all = Text(CMyView::kPaneAll);
+        const QString all = Text(MessagePanes::kAll);
         QVERIFY2(all.startsWith("0004  Box1     three"), qPrintable(all));
         QVERIFY(all.indexOf("two hot") < all.indexOf("0001"));
         QVERIFY(all.contains(QRegularExpression("^0004  Box1     three \\d\\d:\\d\\d:\\d\\d\n\n0003  ")));
-        QVERIFY(Text(CMyView::kPaneMine).startsWith("0003  Box3     two hot"));
+        QVERIFY(Text(MessagePanes::kMine).startsWith("0003  Box3     two hot"));
         // Colours and underlines give way to the defaults.
-        QCOMPARE(FormatOf(CMyView::kPaneAll, "before hot").foreground().color(), QColor(Qt::black));
-        QVERIFY(!FormatOf(CMyView::kPaneAll, "two hot").fontUnderline());
-        QCOMPARE(FormatOf(CMyView::kPaneMine, "two hot").foreground().color(), Ref(kAttention));
+        QCOMPARE(FormatOf(MessagePanes::kAll, "before hot").foreground().color(), QColor(Qt::black));
+        QVERIFY(!FormatOf(MessagePanes::kAll, "two hot").fontUnderline());
+        QCOMPARE(FormatOf(MessagePanes::kMine, "two hot").foreground().color(), Ref(kAttention));
     }
 
     void copyTakesThePlainPane() {
         Send(1, "call 13812345678");
         Command(Cmd::kHideNumbers);
-        QCOMPARE(View()->PaneWidget(CMyView::kPaneAllMasked)->x(), 75);
-        QCOMPARE(View()->PaneWidget(CMyView::kPaneAll)->size(), QSize(0, 0));
+        QCOMPARE(View()->Panes().Widget(MessagePanes::kAllMasked)->x(), 75);
+        QCOMPARE(View()->Panes().Widget(MessagePanes::kAll)->size(), QSize(0, 0));
         QVERIFY(!m_frame->Router().Action(Cmd::kHideNumbers)->isEnabled());
         QVERIFY(m_frame->Router().Action(Cmd::kShowNumbers)->isEnabled());
         QGuiApplication::clipboard()->clear();
         Command(Cmd::kCopy);
-        QCOMPARE(QGuiApplication::clipboard()->text(), Text(CMyView::kPaneAll));
+        QCOMPARE(QGuiApplication::clipboard()->text(), Text(MessagePanes::kAll));
         QVERIFY(QGuiApplication::clipboard()->text().contains("13812345678"));
         Command(Cmd::kShowNumbers);
-        QCOMPARE(View()->PaneWidget(CMyView::kPaneAll)->x(), 75);
+        QCOMPARE(View()->Panes().Widget(MessagePanes::kAll)->x(), 75);
     }
 
     void viewButtonsAndPanel() {
         auto* mine = Find<CBitmapButton>("button1039");
         auto* all = Find<CBitmapButton>("button1038");
         QTest::mouseClick(mine, Qt::LeftButton);
-        QCOMPARE(View()->PaneWidget(CMyView::kPaneMine)->geometry().left(), 75);
+        QCOMPARE(View()->Panes().Widget(MessagePanes::kMine)->geometry().left(), 75);
         QCOMPARE(mine->UpBitmap(), 136);
         QCOMPARE(all->UpBitmap(), 139);
         QTest::mouseClick(mine, Qt::LeftButton); // already there: nothing changes
@@ -200,29 +201,29 @@ private Q_SLOTS:
 
         QTest::mouseClick(Find<CBitmapButton>("button1023"), Qt::LeftButton);
         QVERIFY(!Find<QLabel>("label1007")->isVisible());
-        QCOMPARE(View()->PaneWidget(CMyView::kPaneAll)->x(), 0);
+        QCOMPARE(View()->Panes().Widget(MessagePanes::kAll)->x(), 0);
         QVERIFY(!m_frame->Router().Action(Cmd::kPanel)->isChecked());
         Command(Cmd::kPanel);
         QVERIFY(Find<QLabel>("label1007")->isVisible());
-        QCOMPARE(View()->PaneWidget(CMyView::kPaneAll)->x(), 75);
+        QCOMPARE(View()->Panes().Widget(MessagePanes::kAll)->x(), 75);
     }
 
     void lampClickShowsAndReloads() {
         Send(2, "hidden one");
         Send(1, "shown one");
-        QVERIFY(!Text(CMyView::kPaneAll).contains("hidden one"));
+        QVERIFY(!Text(MessagePanes::kAll).contains("hidden one"));
         QTest::mouseClick(Find<QLabel>("lamp1001"), Qt::LeftButton);
         QCOMPARE(Find<QLabel>("lamp1001")->pixmap().toImage(), Pictures::Bitmap(132).toImage());
-        QVERIFY(Text(CMyView::kPaneAll).contains("hidden one"));
-        QCOMPARE(FormatOf(CMyView::kPaneAll, "shown one").foreground().color(), QColor(Qt::black));
+        QVERIFY(Text(MessagePanes::kAll).contains("hidden one"));
+        QCOMPARE(FormatOf(MessagePanes::kAll, "shown one").foreground().color(), QColor(Qt::black));
 
         Command(Cmd::kClear);
-        for (auto pane : {CMyView::kPaneAll, CMyView::kPaneAllMasked, CMyView::kPaneMine, CMyView::kPaneMineMasked})
+        for (auto pane : {MessagePanes::kAll, MessagePanes::kAllMasked, MessagePanes::kMine, MessagePanes::kMineMasked})
             QVERIFY(Text(pane).isEmpty());
         QCOMPARE(View()->Counter(), 2);                              // the store and the counter stay
         QTest::mouseClick(Find<QLabel>("lamp1001"), Qt::LeftButton); // hide again: reloads
-        QVERIFY(Text(CMyView::kPaneAll).contains("shown one"));
-        QVERIFY(!Text(CMyView::kPaneAll).contains("hidden one"));
+        QVERIFY(Text(MessagePanes::kAll).contains("shown one"));
+        QVERIFY(!Text(MessagePanes::kAll).contains("hidden one"));
         // An unused mailbox's lamp stays unused.
         QTest::mouseClick(Find<QLabel>("lamp1006"), Qt::LeftButton);
         QCOMPARE(Find<QLabel>("lamp1006")->pixmap().toImage(), Pictures::Bitmap(169).toImage());
@@ -238,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QCOMPARE(Find<QLabel>("label1007")->palette().color(QPalette::WindowText), QColor(10, 20, 30));
         Send(1, "in the new colour");
-        QCOMPARE(FormatOf(CMyView::kPaneAll, "in the new colour").foreground().color(), QColor(10, 20, 30));
+        QCOMPARE(FormatOf(MessagePanes::kAll, "in the new colour").foreground().color(), QColor(10, 20, 30));
         QTest::mouseClick(Find<QLabel>("label1013"), Qt::LeftButton); // unused: no dialog
         QCOMPARE(asked, 1);
     }
@@ -251,8 +252,8 @@ private Q_SLOTS:
         StartFrame();
         QCOMPARE(View()->Counter(), 2);
         QCOMPARE(Find<QLabel>("pane59398")->text(), QStringLiteral("信息00002条"));
-        QVERIFY(Text(CMyView::kPaneAll).startsWith("0002  Box3     second hot "));
-        QVERIFY(Text(CMyView::kPaneMine).contains("second hot"));
+        QVERIFY(Text(MessagePanes::kAll).startsWith("0002  Box3     second hot "));
+        QVERIFY(Text(MessagePanes::kMine).contains("second hot"));
         Send(1, "third");
         QCOMPARE(Stored().first().number, QByteArray("0003"));
     }
@@ -265,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir->path()).mkdir("data.dat")); // nothing can be written now
         Send(1, "while failing one");
         Send(3, "while failing two");
-        QVERIFY(Text(CMyView::kPaneAll).startsWith("0003  Box3     while failing two"));
+        QVERIFY(Text(MessagePanes::kAll).startsWith("0003  Box3     while failing two"));
         QVERIFY(Find<QLabel>("pane0")->text().contains("data.dat"));
         QVERIFY(QDir(m_dir->path()).rmdir("data.dat"));
         QVERIFY(QFile::rename(aside, path));

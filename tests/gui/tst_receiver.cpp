@@ -10,6 +10,7 @@
 #include "link/ReceiverProtocol.h"
 #include "link/SerialLink.h"
 #include "link/StatusQuery.h"
+#include "pipeline/MessagePanes.h"
 #include "support/PtyMaster.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"
@@ -215,7 +216,7 @@ private Q_SLOTS:
         QTimer tick;
         connect(&tick, &QTimer::timeout, [&] {
             ++ticks;
-            View()->PaneWidget(CMyView::kPaneAll)->viewport()->update();
+            View()->Panes().Widget(MessagePanes::kAll)->viewport()->update();
         });
         struct PaintCounter : QObject {
             int& count;
@@ -226,7 +227,7 @@ private Q_SLOTS:
                 return false;
             }
         } counter(paints);
-        View()->PaneWidget(CMyView::kPaneAll)->viewport()->installEventFilter(&counter);
+        View()->Panes().Widget(MessagePanes::kAll)->viewport()->installEventFilter(&counter);
         tick.start(50);
 
         QElapsedTimer clock;
@@ -238,8 +239,8 @@ private Q_SLOTS:
         QVERIFY(!View()->ReadingEnabled());
         QTest::qWait(300);
         // Input waits for the query: F2 would hide the phone numbers.
-        QTest::keyClick(View()->PaneWidget(CMyView::kPaneAll), Qt::Key_F2);
-        QCOMPARE(View()->PaneWidget(CMyView::kPaneAllMasked)->width(), 0);
+        QTest::keyClick(View()->Panes().Widget(MessagePanes::kAll), Qt::Key_F2);
+        QCOMPARE(View()->Panes().Widget(MessagePanes::kAllMasked)->width(), 0);
         // and the commands show it.
         QVERIFY(!Command(Cmd::kClear)->isEnabled());
         QVERIFY(!Command(Cmd::kDeviceStatus)->isEnabled());
@@ -262,8 +263,8 @@ private Q_SLOTS:
             QCOMPARE(Pane(Pane::kPort), QStringLiteral("COM1 无法打开"));
         // Commands work again.
         QVERIFY(Command(Cmd::kClear)->isEnabled());
-        QTest::keyClick(View()->PaneWidget(CMyView::kPaneAll), Qt::Key_F2);
-        QTRY_VERIFY_WITH_TIMEOUT(View()->PaneWidget(CMyView::kPaneAllMasked)->width() > 0, kWaitMs);
+        QTest::keyClick(View()->Panes().Widget(MessagePanes::kAll), Qt::Key_F2);
+        QTRY_VERIFY_WITH_TIMEOUT(View()->Panes().Widget(MessagePanes::kAllMasked)->width() > 0, kWaitMs);
     }
 
     void recordsDuringTheQueryAreKept() {
@@ -296,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs.size(), 1);
         QCOMPARE(m_dialogs[0][2], QStringLiteral("01020304"));
         QTRY_COMPARE_WITH_TIMEOUT(View()->Counter(), before + 3, kWaitMs);
-        const QString shown = View()->PaneWidget(CMyView::kPaneAll)->toPlainText();
+        const QString shown = View()->Panes().Widget(MessagePanes::kAll)->toPlainText();
         QVERIFY(shown.indexOf(QStringLiteral("after the reply")) < shown.indexOf(QStringLiteral("ahead of the reply")));
         QVERIFY(shown.indexOf(QStringLiteral("ahead of the reply")) < shown.indexOf(QStringLiteral("first")));
     }

@@ -1,4 +1,4 @@
-#include "app/BitmapButton.h"
+#include "widgets/BitmapButton.h"
 
 #include "widgets/Pictures.h"
 

@@ -1,4 +1,4 @@
-#include "app/ColorLabel.h"
+#include "widgets/ColorLabel.h"
 
 #include <QMouseEvent>
 

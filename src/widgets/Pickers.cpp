@@ -1,4 +1,4 @@
-#include "app/Pickers.h"
+#include "widgets/Pickers.h"
 
 #include <QColorDialog>
 #include <QFontDialog>

@@ -1,0 +1,28 @@
+#pragma once
+
+// Picture resource IDs (":/bitmap/<id>.svg"), named by the role each picture plays.
+namespace Pic {
+// The four looks of a mailbox lamp.
+inline constexpr int kLampFlash = 130;
+inline constexpr int kLampShown = 132;
+inline constexpr int kLampHidden = 133;
+inline constexpr int kLampUnused = 169;
+
+inline constexpr int kPanelLogo = 135;
+
+// The view buttons: "所有信息" and "我的信息", each in its pressed look (the view it selects is
+// showing), its released look and disabled.
+inline constexpr int kAllPressed = 137;
+inline constexpr int kAllReleased = 139;
+inline constexpr int kAllDisabled = 140;
+inline constexpr int kMinePressed = 136;
+inline constexpr int kMineReleased = 138;
+inline constexpr int kMineDisabled = 141;
+
+// The panel's close button.
+inline constexpr int kCloseUp = 193;
+inline constexpr int kCloseDown = 194;
+inline constexpr int kCloseDisabled = 195;
+
+inline constexpr int kSplash = 180;
+} // namespace Pic
