@@ -8,7 +8,7 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/TextHelpers.h"
-#include "pipeline/MessageStore.h"
+#include "pipeline/MessageStoreFormat.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pictures.h"
 

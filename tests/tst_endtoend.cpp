@@ -4,7 +4,7 @@
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
 #include "pipeline/AttentionTable.h"
-#include "pipeline/MessageStore.h"
+#include "pipeline/MessageStoreFormat.h"
 #include "support/PtyMaster.h"
 #include "support/TestSupport.h"
 

@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "base/Logging.h"
 #include "base/TextHelpers.h"
 #include "pipeline/AlertSound.h"
 #include "pipeline/MailboxPanel.h"
@@ -61,7 +62,9 @@ void CMyView::LoadAttentionWords() {
 }
 
 void CMyView::PurgeOldMessages() {
-    m_store->PurgeOldMessages(m_settings.retentionDays);
+    // Nothing is said to the user: an unreadable store is left as it was and read again later.
+    if (!m_store->PurgeOldMessages(m_settings.retentionDays))
+        qCWarning(lcStore) << "start-up purge skipped:" << m_store->LastError();
 }
 
 void CMyView::ReloadToday() {
@@ -71,6 +74,8 @@ void CMyView::ReloadToday() {
     for (int k = 1; k <= kMailboxCount; ++k)
         shown[size_t(k - 1)] = !m_settings.Mailbox(k).name.isEmpty() && m_settings.Mailbox(k).shown;
     const MessageStore::TodayMessages today = m_store->ReloadToday(shown);
+    if (!today.readable)
+        qCWarning(lcStore) << "today's messages could not be read:" << m_store->LastError();
     if (today.counter)
         m_counter = *today.counter;
     if (today.countPaneNumber)
@@ -133,7 +138,7 @@ void CMyView::ReportStoreState() {
         const QString text = QStringLiteral("信息无法写入 %1（%2），已收到的信息暂存在内存中，恢复后自动写入。")
                                  .arg(QDir::toNativeSeparators(m_store->Path()), m_store->LastError());
         SetStatusPane(Pane::kPrompt, text);
-        std::fprintf(stderr, "pelorin: %s\n", qUtf8Printable(text));
+        qCWarning(lcStore).noquote() << text;
     } else if (!m_store->WriteFailing() && m_storeFailureShown) {
         m_storeFailureShown = false;
         SetStatusPane(Pane::kPrompt, MenuTable::kIdleText);
@@ -141,8 +146,8 @@ void CMyView::ReportStoreState() {
 }
 
 void CMyView::FlushStore() {
-    if (m_store->WriteFailing())
-        m_store->Flush();
+    if (m_store->WriteFailing() && !m_store->Flush())
+        qCWarning(lcStore) << "pending messages could not be written at exit:" << m_store->LastError();
 }
 
 void CMyView::InsertLiveMessage(const RecordOutcome& message, bool matched) {
