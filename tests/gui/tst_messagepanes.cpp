@@ -1,0 +1,92 @@
+// The four message panes on their own: which pane a view shows, entries at the top, the frozen
+// texts and copy.
+#include "pipeline/MessagePanes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QWidget>
+
+class TestMessagePanes : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QWidget> m_host;
+    MessagePanes* m_panes = nullptr;
+
+    QTextCharFormat FormatAtStart(MessagePanes::Index pane) {
+        QTextCursor cursor(m_panes->Widget(pane)->document());
+        cursor.movePosition(QTextCursor::NextCharacter);
+        return cursor.charFormat();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_host = std::make_unique<QWidget>();
+        m_panes = new MessagePanes(m_host.get());
+    }
+
+    void visiblePaneFollowsViewAndNumbers_data() {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<bool>("numbers");
+        QTest::addColumn<int>("visible");
+        QTest::newRow("all") << true << true << int(MessagePanes::kAll);
+        QTest::newRow("all masked") << true << false << int(MessagePanes::kAllMasked);
+        QTest::newRow("mine") << false << true << int(MessagePanes::kMine);
+        QTest::newRow("mine masked") << false << false << int(MessagePanes::kMineMasked);
+    }
+    void visiblePaneFollowsViewAndNumbers() {
+        QFETCH(bool, all);
+        QFETCH(bool, numbers);
+        QFETCH(int, visible);
+        m_panes->SelectView(all);
+        m_panes->ShowNumbers(numbers);
+        QCOMPARE(int(m_panes->VisiblePane()), visible);
+        const QRect area(75, 0, 300, 200);
+        m_panes->Layout(area);
+        for (int i = 0; i < MessagePanes::kCount; ++i) {
+            QTextEdit* pane = m_panes->Widget(MessagePanes::Index(i));
+            QCOMPARE(pane->geometry(), i == visible ? area : QRect(0, 0, 0, 0));
+            QCOMPARE(pane->isHidden(), i != visible);
+        }
+    }
+
+    void entriesGoInAtTheTop() {
+        m_panes->InsertAtTop(MessagePanes::kAll, "first\r\n\r\n", Qt::black, false);
+        m_panes->InsertAtTop(MessagePanes::kAll, "\xd0\xc5\xcf\xa2 second\r\n\r\n", QColor(0, 128, 0), true);
+        QCOMPARE(m_panes->Text(MessagePanes::kAll), QStringLiteral("信息 second\n\nfirst\n\n"));
+        QCOMPARE(FormatAtStart(MessagePanes::kAll).foreground().color(), QColor(0, 128, 0));
+        QVERIFY(FormatAtStart(MessagePanes::kAll).fontUnderline());
+        QVERIFY(m_panes->Text(MessagePanes::kMine).isEmpty());
+        m_panes->Clear();
+        QVERIFY(m_panes->Text(MessagePanes::kAll).isEmpty());
+    }
+
+    void frozenPanesShowTheirTextOnlyWhenUnfrozen() {
+        m_panes->SetText(MessagePanes::kMine, "old\r\n\r\n", Qt::black);
+        m_panes->Freeze();
+        QVERIFY(m_panes->Frozen());
+        m_panes->InsertAtTop(MessagePanes::kMine, "new\r\n\r\n", Qt::black, true);
+        QCOMPARE(m_panes->Text(MessagePanes::kMine), QStringLiteral("old\n\n"));
+        m_panes->Unfreeze({Qt::black, Qt::black, Qt::red, Qt::red});
+        QVERIFY(!m_panes->Frozen());
+        QCOMPARE(m_panes->Text(MessagePanes::kMine), QStringLiteral("new\n\nold\n\n"));
+        QCOMPARE(FormatAtStart(MessagePanes::kMine).foreground().color(), QColor(Qt::red));
+    }
+
+    void copyTakesThePlainPaneOfTheView() {
+        m_panes->SetText(MessagePanes::kAll, "all 13812345678\r\n\r\n", Qt::black);
+        m_panes->SetText(MessagePanes::kAllMasked, "all ***********\r\n\r\n", Qt::black);
+        m_panes->SetText(MessagePanes::kMine, "mine 13812345678\r\n\r\n", Qt::black);
+        m_panes->ShowNumbers(false);
+        m_panes->Copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), m_panes->Text(MessagePanes::kAll));
+        m_panes->SelectView(false);
+        m_panes->Copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), m_panes->Text(MessagePanes::kMine));
+    }
+};
+
+QTEST_MAIN(TestMessagePanes)
+#include "tst_messagepanes.moc"
