@@ -1,10 +1,13 @@
-#include "link/LineAssembler.h"
+#include "app/ConfigFile.h"
 #include "link/PortMap.h"
+#include "link/ReceiverSession.h"
 #include "link/SerialLink.h"
+#include "link/SimulatorProcess.h"
 #include "support/PtyMaster.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -14,6 +17,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,17 +26,14 @@
 namespace {
 constexpr int kWaitMs = 20000; // generous: the machine may be busy
 
-// Reads like the view: everything waiting, 512 bytes at a time, into the assembler.
+// A session on port 1, bound to the device, and the records it hands on.
 struct Receiver {
-    explicit Receiver(CSerialLink& link) : link(link) {
-        QObject::connect(&link, &CSerialLink::DataReady, [this] { Drain(); });
+    Receiver(const QString& portsPath, const QString& device) : session(portsPath) {
+        session.Ports().BindForRun(1, device);
+        QObject::connect(&session, &ReceiverSession::RecordReceived,
+                         [this](const QByteArray& record) { records.append(record); });
     }
-    void Drain() {
-        while (this->link.BytesWaiting() > 0)
-            records += assembler.Feed(this->link.ReadBytes(512));
-    }
-    CSerialLink& link;
-    LineAssembler assembler;
+    ReceiverSession session;
     QList<QByteArray> records;
 };
 
@@ -73,7 +74,11 @@ private Q_SLOTS:
     void closeWaitsBeforeReopen();
     void bytesWaitWhileNotRead();
     void deviceLostIsReportedOnce();
+    void sessionReadsOnlyWhileReadingIsOn();
+    void sessionForwardsTheLinkState();
     void simulatorRecordsAllArrive();
+    void simulatorEndsWithItsOwner();
+    void demoRunsOnTheSimulator();
     void randomBytesNeverCostARecord();
 
 private:
@@ -247,30 +252,107 @@ void TestLink::simulatorRecordsAllArrive() {
     const QString replayFile = m_dir.filePath(QStringLiteral("replay.bin"));
     QVERIFY(TestSupport::WriteFile(replayFile, replay));
 
-    QProcess sim;
-    sim.start(QStringLiteral(PELORIN_SIM_EXE),
-              {QStringLiteral("--replay"), replayFile, QStringLiteral("--chunk"), QStringLiteral("random"),
-               QStringLiteral("--noise"), QStringLiteral("--seed"), QStringLiteral("7")});
-    QVERIFY(sim.waitForStarted(kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), kWaitMs);
-    const QString device = QString::fromLocal8Bit(sim.readLine().trimmed());
+    SimulatorProcess sim;
+    const QString device =
+        sim.Start(QStringLiteral(PELORIN_SIM_EXE),
+                  {QStringLiteral("--replay"), replayFile, QStringLiteral("--chunk"), QStringLiteral("random"),
+                   QStringLiteral("--noise"), QStringLiteral("--seed"), QStringLiteral("7")});
+    QVERIFY(!device.isEmpty());
 
-    CSerialLink link;
-    Receiver receiver(link);
-    QVERIFY(link.OpenPort(device, 9600));
+    Receiver receiver(m_dir.filePath(QStringLiteral("ports.ini")), device);
+    QVERIFY(receiver.session.Open(1, 9600));
     QTRY_VERIFY_WITH_TIMEOUT(AllArrivedInOrder(receiver.records, expected), 60000);
-    link.CloseLink();
-    sim.terminate();
-    QVERIFY(sim.waitForFinished(kWaitMs));
-    QCOMPARE(sim.exitCode(), 0);
+    receiver.session.Close();
+    QVERIFY(sim.Stop());
+}
+
+void TestLink::simulatorEndsWithItsOwner() {
+    qint64 pid = 0;
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.Start(QStringLiteral(PELORIN_SIM_EXE)).startsWith(QLatin1String("/dev/")));
+        QVERIFY(sim.IsRunning());
+        pid = sim.ProcessId();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), 0), 0);
+    }
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+    QCOMPARE(errno, ESRCH);
+
+    SimulatorProcess missing;
+    QVERIFY(missing.Start(m_dir.filePath(QStringLiteral("no-such-simulator"))).isEmpty());
+    QVERIFY(!missing.IsRunning());
+}
+
+void TestLink::demoRunsOnTheSimulator() {
+    // The simulator names every mailbox at power-on: names in the settings the program saves at
+    // its end show that it talked to the simulator.
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("PELORIN_MESSAGEBOX", "stderr");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(PELORIN_EXE, {"--data-dir", dir.path(), "--no-splash", "--demo"});
+    QVERIFY(program.waitForStarted(kWaitMs));
+    // Messages reach the store (data.dat, or first its journal).
+    const auto stored = [&] {
+        for (const QFileInfo& file : QDir(dir.path()).entryInfoList({QStringLiteral("data*")}, QDir::Files))
+            if (file.size() > 0)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stored(), kWaitMs);
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(kWaitMs));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!program.readAllStandardError().contains("无法打开"));
+    Settings settings;
+    QCOMPARE(ConfigFile::Load(dir.filePath(QStringLiteral("config.ini")), settings), ConfigFile::LoadResult::Ok);
+    QVERIFY(!settings.Mailbox(1).name.isEmpty());
+}
+
+void TestLink::sessionReadsOnlyWhileReadingIsOn() {
+    PtyMaster pty;
+    Receiver receiver(m_dir.filePath(QStringLiteral("ports.ini")), pty.Path());
+    ReceiverSession& session = receiver.session;
+    QVERIFY(session.Open(1, 9600));
+    QCOMPARE(session.Link().Device(), pty.Path());
+    session.SetReadingEnabled(false);
+    QVERIFY(pty.Write("\x01\nwaiting\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(session.Link().BytesWaiting(), 11, kWaitMs);
+    QTest::qWait(50);
+    QCOMPARE(session.Link().BytesWaiting(), 11);
+    QVERIFY(receiver.records.isEmpty());
+    // Read as soon as reading is back on, without waiting for another byte.
+    session.SetReadingEnabled(true);
+    QTRY_COMPARE_WITH_TIMEOUT(session.Link().BytesWaiting(), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.records, QList<QByteArray>{Record(1, "waiting")}, kWaitMs);
+}
+
+void TestLink::sessionForwardsTheLinkState() {
+    auto pty = std::make_unique<PtyMaster>();
+    ReceiverSession session(m_dir.filePath(QStringLiteral("ports.ini")));
+    QSignalSpy closed(&session, &ReceiverSession::Closed);
+    QSignalSpy lost(&session, &ReceiverSession::DeviceLost);
+    session.Ports().BindForRun(1, pty->Path());
+    QVERIFY(session.Open(1, 9600));
+    session.Close();
+    QVERIFY(!session.IsOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, kWaitMs);
+    QVERIFY(session.Open(1, 9600));
+    pty->Close();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWaitMs);
+    QVERIFY(!session.IsOpen());
+    QVERIFY(!session.Open(1, 9600));
 }
 
 void TestLink::randomBytesNeverCostARecord() {
     // Ten seconds of random bytes with valid records among them, in random write sizes.
     PtyMaster pty;
-    CSerialLink link;
-    Receiver receiver(link);
-    QVERIFY(link.OpenPort(pty.Path(), 9600));
+    Receiver receiver(m_dir.filePath(QStringLiteral("ports.ini")), pty.Path());
+    QVERIFY(receiver.session.Open(1, 9600));
 
     QRandomGenerator random(12);
     QList<QByteArray> expected;

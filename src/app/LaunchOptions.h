@@ -6,7 +6,7 @@
 struct LaunchOptions {
     QString dataDir;
     QString device;        // binds the current port to this device for one run
-    bool demo = false;     // start the receiver simulator and use it
+    bool demo = false;     // start the receiver simulator and bind the current port to it
     bool noSplash = false; // scripted runs skip the three-second splash
 
     static LaunchOptions& Current() {

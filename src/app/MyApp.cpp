@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/MyView.h"
 #include "base/DataDirectory.h"
+#include "link/SimulatorProcess.h"
 #include "widgets/Pictures.h"
 
 #include <QCommandLineParser>
@@ -90,6 +91,13 @@ bool CMyApp::InitInstance() {
     LaunchOptions& options = LaunchOptions::Current();
     options = ParseCommandLine(arguments());
     DataDirectory::SetOverride(options.dataDir);
+    // --demo: the receiver simulator on a new pseudo-terminal stands in for the device.
+    if (options.demo) {
+        m_simulator = std::make_unique<SimulatorProcess>();
+        const QString device = m_simulator->Start(SimulatorProcess::DefaultProgram());
+        if (!device.isEmpty())
+            options.device = device;
+    }
 
     setWindowIcon(Pictures::Icon(128));
     m_frame = std::make_unique<CMainFrame>();

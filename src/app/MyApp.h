@@ -5,6 +5,7 @@
 
 class CMainFrame;
 class QSocketNotifier;
+class SimulatorProcess;
 
 // The application: command line, start-up order, and a clean end on SIGTERM and SIGINT.
 class CMyApp : public QApplication {
@@ -30,6 +31,7 @@ public:
 private:
     void InstallSignalHandlers();
 
+    std::unique_ptr<SimulatorProcess> m_simulator; // outlives the frame: the link closes first
     std::unique_ptr<CMainFrame> m_frame;
     QSocketNotifier* m_signalNotifier = nullptr;
     int m_exitCode = 0;

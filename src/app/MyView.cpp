@@ -11,6 +11,7 @@
 #include "app/TimerIds.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "link/ReceiverSession.h"
 #include "pipeline/AlertSound.h"
 #include "pipeline/MailboxPanel.h"
 #include "pipeline/MessagePanes.h"
@@ -82,7 +83,7 @@ void CMyView::OnInitialUpdate() {
         m_pollTimer->start();
     // 13-14.
     BuildMailboxPanel();
-    ResetReceiveBuffer();
+    m_session->ResetReceiveBuffer();
     // 15-17. The store: old messages out; the link closed, bound to its device for this run;
     // today's messages into the panes.
     PurgeOldMessages();
@@ -92,7 +93,7 @@ void CMyView::OnInitialUpdate() {
     ShowSplash();
     // 19-22.
     m_panes->ShowNumbers(true);
-    m_readingEnabled = true;
+    m_session->SetReadingEnabled(true);
     m_bannerText.clear();
     m_bannerMode = false;
     m_marquee.Reset();

@@ -2,14 +2,14 @@
 
 #include "app/Marquee.h"
 #include "base/Settings.h"
+#include "link/StatusQuery.h"
 #include "pipeline/AttentionTable.h"
 #include "pipeline/RecordProcessor.h"
 
 #include <QWidget>
 #include <memory>
 
-class CSerialLink;
-class ViewLink;
+class ReceiverSession;
 class CMainFrame;
 class CommandRouter;
 class QTimer;
@@ -51,11 +51,7 @@ public:
     void OpenLink();
     void CloseLink();
     bool IsLinkOpen() const;
-    void OnCommRxChar();
-    void ResetReceiveBuffer();
-    CSerialLink& Link();
-    void SetReadingEnabled(bool enabled);
-    bool ReadingEnabled() const { return m_readingEnabled; }
+    ReceiverSession& Session() const { return *m_session; }
     void OnStoragePollTick();
     void SwitchReceiverModel();
     void QueryDeviceStatus();
@@ -84,7 +80,7 @@ private:
     void CreateLink();
     void PrepareLink();
     void BindLinkCommands(CommandRouter& router);
-    void FinishStatusQuery(bool quietly);
+    void FinishStatusQuery(const StatusQuery::Result& result, bool interrupted);
     void BindPipelineCommands(CommandRouter& router);
     void ShowSplash();
     void DispatchMessageRecord(const RecordOutcome& message);
@@ -106,14 +102,14 @@ private:
 
     // View state.
     bool m_layoutReady = false;
-    bool m_readingEnabled = false;
     bool m_destroyed = false;
     qint64 m_counter = 0;
     QByteArray m_bannerText;
     bool m_bannerMode = false;
     Marquee m_marquee;
 
-    ViewLink* m_link = nullptr; // the serial link's running state
+    ReceiverSession* m_session = nullptr;
+    std::unique_ptr<QObject> m_queryBlocker; // while the status query runs
 
     // Message pipeline.
     std::unique_ptr<MessageStore> m_store;

@@ -11,26 +11,17 @@
 #include "app/TimerIds.h"
 #include "base/DataDirectory.h"
 #include "link/DeviceStatusDlg.h"
-#include "link/LineAssembler.h"
 #include "link/PortMap.h"
 #include "link/PortSettingsDlg.h"
 #include "link/ReceiverProtocol.h"
-#include "link/SerialLink.h"
-#include "link/StatusQuery.h"
+#include "link/ReceiverSession.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QProcess>
 #include <QTimer>
-#include <cstdio>
 
 namespace {
-constexpr qint64 kReadChunk = 512;
-constexpr int kSimulatorWaitMs = 10000;
-
 // While the status query runs, user input is ignored and the busy cursor shows; the window
 // goes on painting and timers go on running.
 class InputBlocker : public QObject {
@@ -73,57 +64,6 @@ protected:
 
 } // namespace
 
-// The link's running state, a child of the view so it lives and dies with it.
-class ViewLink : public QObject {
-public:
-    explicit ViewLink(QObject* parent) : QObject(parent), ports(DataDirectory::FilePath(QStringLiteral("ports.ini"))) {
-        setObjectName(QStringLiteral("viewLink"));
-    }
-    ~ViewLink() override { StopSimulator(); }
-
-    // --demo: the receiver simulator on a new pseudo-terminal; returns its path.
-    QString StartSimulator() {
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pelorin-sim"));
-        simulator = new QProcess(this);
-        simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        simulator->start(program, {});
-        const QDeadlineTimer deadline(kSimulatorWaitMs);
-        while (simulator->waitForReadyRead(int(qMax<qint64>(0, deadline.remainingTime()))) &&
-               !simulator->canReadLine()) {
-        }
-        if (!simulator->canReadLine()) {
-            std::fprintf(stderr, "pelorin: cannot start the receiver simulator %s: %s\n", qUtf8Printable(program),
-                         qUtf8Printable(simulator->errorString()));
-            StopSimulator();
-            return {};
-        }
-        return QString::fromLocal8Bit(simulator->readLine().trimmed());
-    }
-
-    void StopSimulator() {
-        if (!simulator)
-            return;
-        simulator->terminate();
-        if (!simulator->waitForFinished(3000))
-            simulator->kill();
-        simulator->waitForFinished(1000);
-        delete simulator;
-        simulator = nullptr;
-    }
-
-    CSerialLink link;
-    LineAssembler assembler;
-    PortMap ports;
-    QProcess* simulator = nullptr;
-    bool reading = false; // inside OnCommRxChar: a nested call leaves the bytes to the loop
-
-    // The status query while it runs.
-    LinkQueryPort queryPort{link};
-    StatusQueryRunner* query = nullptr;
-    std::unique_ptr<InputBlocker> blocker;
-    bool queryOpenedLink = false;
-};
-
 namespace {
 QString OpenedText(const QString& port) {
     return port + QStringLiteral(" 已经打开");
@@ -146,26 +86,21 @@ const QString kErrorCaption = QStringLiteral("错误");
 } // namespace
 
 void CMyView::CreateLink() {
-    m_link = new ViewLink(this);
-    connect(&m_link->link, &CSerialLink::DataReady, this, &CMyView::OnCommRxChar);
-    connect(&m_link->link, &CSerialLink::Closed, this, [this] { SetStatusPane(Pane::kPort, kClosedText); });
-    connect(&m_link->link, &CSerialLink::DeviceLost, this, [this] {
+    m_session = new ReceiverSession(DataDirectory::FilePath(QStringLiteral("ports.ini")), this);
+    connect(m_session, &ReceiverSession::RecordReceived, this, &CMyView::ProcessRecord);
+    connect(m_session, &ReceiverSession::Closed, this, [this] { SetStatusPane(Pane::kPort, kClosedText); });
+    connect(m_session, &ReceiverSession::DeviceLost, this, [this] {
         SetStatusPane(Pane::kPort, LostText(QString::fromLatin1(m_settings.portName)));
         m_frame->Router().UpdateCommandUi();
     });
+    connect(m_session, &ReceiverSession::StatusQueryFinished, this, &CMyView::FinishStatusQuery);
 }
 
 void CMyView::PrepareLink() {
-    // The port the loaded settings name is the one --device and --demo bind for this run.
-    const LaunchOptions& options = LaunchOptions::Current();
-    const int port = PortMap::PortNumber(QString::fromLatin1(m_settings.portName));
-    if (!options.device.isEmpty())
-        m_link->ports.BindForRun(port, options.device);
-    if (options.demo && !m_link->simulator) {
-        const QString device = m_link->StartSimulator();
-        if (!device.isEmpty())
-            m_link->ports.BindForRun(port, device);
-    }
+    // The port the loaded settings name is the one --device binds for this run.
+    const QString device = LaunchOptions::Current().device;
+    if (!device.isEmpty())
+        m_session->Ports().BindForRun(PortMap::PortNumber(QString::fromLatin1(m_settings.portName)), device);
 }
 
 void CMyView::BindLinkCommands(CommandRouter& router) {
@@ -180,19 +115,10 @@ void CMyView::BindLinkCommands(CommandRouter& router) {
     router.Bind(Cmd::kPortSettings, [this] { ChangePortSettings(); });
 }
 
-CSerialLink& CMyView::Link() {
-    return (*m_link).link;
-}
-
 void CMyView::OpenLink() {
-    ViewLink& state = *m_link;
     const QString port = QString::fromLatin1(m_settings.portName);
-    const QString device = state.ports.DeviceFor(PortMap::PortNumber(port));
-    if (state.link.OpenPort(device, m_settings.baudRate.toInt())) {
+    if (m_session->Open(PortMap::PortNumber(port), m_settings.baudRate.toInt())) {
         SetStatusPane(Pane::kPort, OpenedText(port));
-        // Bytes may have arrived while the port was being set up.
-        if (state.link.BytesWaiting() > 0)
-            QTimer::singleShot(0, this, &CMyView::OnCommRxChar);
     } else {
         MessageBox::Show(this, CannotOpenWarning(port), kWarningCaption, MessageBox::Icon::Error);
         SetStatusPane(Pane::kPort, CannotOpenText(port));
@@ -202,50 +128,20 @@ void CMyView::OpenLink() {
 
 void CMyView::CloseLink() {
     // Commands wait for a running status query, so only the program's end gets here during one.
-    if ((*m_link).query)
-        FinishStatusQuery(true);
     // The pane shows the link closed once the receiver has had its quiet time.
-    (*m_link).link.CloseLink();
+    m_session->Close();
     m_frame->Router().UpdateCommandUi();
 }
 
 bool CMyView::IsLinkOpen() const {
-    return (*m_link).link.IsOpen();
-}
-
-void CMyView::SetReadingEnabled(bool enabled) {
-    m_readingEnabled = enabled;
-    // What waited meanwhile is read at once, not only when the next byte arrives.
-    if (enabled && IsLinkOpen() && Link().BytesWaiting() > 0)
-        QTimer::singleShot(0, this, &CMyView::OnCommRxChar);
-}
-
-void CMyView::OnCommRxChar() {
-    ViewLink& state = *m_link;
-    // Handing a record on may open a message box, whose event loop brings the next
-    // notification; the loop below reads those bytes in turn, so records keep their order.
-    if (state.reading)
-        return;
-    state.reading = true;
-    while (m_readingEnabled && state.link.BytesWaiting() > 0) {
-        const QByteArray chunk = state.link.ReadBytes(kReadChunk);
-        if (chunk.isEmpty())
-            break;
-        for (const QByteArray& record : state.assembler.Feed(chunk))
-            ProcessRecord(record);
-    }
-    state.reading = false;
-}
-
-void CMyView::ResetReceiveBuffer() {
-    (*m_link).assembler = LineAssembler();
+    return m_session->IsOpen();
 }
 
 void CMyView::OnStoragePollTick() {
     if (!IsLinkOpen())
         return;
     m_pollTimer->stop();
-    Link().WriteBytes(ReceiverProtocol::StoragePoll());
+    m_session->Link().WriteBytes(ReceiverProtocol::StoragePoll());
     m_pollTimer->start();
 }
 
@@ -265,59 +161,37 @@ void CMyView::SwitchReceiverModel() {
 }
 
 bool CMyView::IsStatusQueryRunning() const {
-    return (*m_link).query != nullptr;
+    return m_session->IsStatusQueryRunning();
 }
 
 void CMyView::QueryDeviceStatus() {
-    ViewLink& state = *m_link;
-    if (state.query)
+    if (m_session->IsStatusQueryRunning())
         return;
-    // The query reads the replies itself; records arriving meanwhile are handed on after it.
-    m_readingEnabled = false;
+    m_session->SetReadingEnabled(false);
     SetStatusPane(Pane::kReceiver, kCheckingText);
-    state.queryOpenedLink = !IsLinkOpen();
-    if (state.queryOpenedLink)
+    const bool openedForQuery = !IsLinkOpen();
+    if (openedForQuery)
         OpenLink(); // a port that cannot be opened is reported; the attempts run all the same
     if (CMyApp::QuitRequested() || m_destroyed) {
-        SetReadingEnabled(true);
+        m_session->SetReadingEnabled(true);
         return;
     }
     if (m_settings.storageModel)
         m_pollTimer->stop();
-    state.query = new StatusQueryRunner(state.queryPort, m_settings.storageModel, &state);
-    connect(state.query, &StatusQueryRunner::Finished, this, [this] { FinishStatusQuery(false); });
-    state.blocker = std::make_unique<InputBlocker>();
+    m_queryBlocker = std::make_unique<InputBlocker>();
     m_frame->Router().SetBusy(true);
-    state.query->Start();
+    m_session->StartStatusQuery(m_settings.storageModel, openedForQuery);
 }
 
-void CMyView::FinishStatusQuery(bool quietly) {
-    ViewLink& state = *m_link;
-    StatusQueryRunner* query = std::exchange(state.query, nullptr);
-    query->Abort();
-    // Later: this may run inside the query's own signal.
-    query->deleteLater();
-    state.blocker.reset();
+void CMyView::FinishStatusQuery(const StatusQuery::Result& result, bool interrupted) {
+    m_queryBlocker.reset();
     m_frame->Router().SetBusy(false);
-    const StatusQuery::Result result = query->Query().Outcome();
-    const QByteArray passedOn = query->Query().TakePassedOn();
-
     if (result.ok)
         SetStatusPane(Pane::kReceiver, result.statusText);
     if (m_settings.storageModel && !m_destroyed)
         m_pollTimer->start(ViewTimer::kStoragePollMs);
-    // What the receiver sent while it was asked, then what is still waiting, before the link
-    // may close. A box opened on the way must not let newer bytes overtake them.
-    m_readingEnabled = true;
-    state.reading = true;
-    for (const QByteArray& record : state.assembler.Feed(passedOn))
-        ProcessRecord(record);
-    state.reading = false;
-    OnCommRxChar();
-    if (quietly)
+    if (interrupted)
         return;
-    if (state.queryOpenedLink)
-        CloseLink();
     m_frame->Router().UpdateCommandUi();
     if (m_destroyed || CMyApp::QuitRequested())
         return;
@@ -334,8 +208,8 @@ void CMyView::FinishStatusQuery(bool quietly) {
 }
 
 void CMyView::ChangePortSettings() {
-    ViewLink& state = *m_link;
-    CPortSettingsDlg dialog(state.ports, this);
+    PortMap& ports = m_session->Ports();
+    CPortSettingsDlg dialog(ports, this);
     dialog.SetPortName(QString::fromLatin1(m_settings.portName));
     dialog.SetBaudRate(QString::fromLatin1(m_settings.baudRate));
     if (ModalSeam::Exec(dialog) != QDialog::Accepted)
@@ -345,9 +219,9 @@ void CMyView::ChangePortSettings() {
 #ifndef Q_OS_WIN
     for (int port = 1; port <= PortMap::kPortCount; ++port) {
         const QString device = dialog.DeviceFor(port);
-        if (device == state.ports.DeviceFor(port))
+        if (device == ports.DeviceFor(port))
             continue;
-        state.ports.Bind(port, device);
+        ports.Bind(port, device);
         deviceChanged = deviceChanged || port == PortMap::PortNumber(chosen);
     }
 #endif

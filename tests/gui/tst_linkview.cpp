@@ -11,64 +11,12 @@
 #include "widgets/MessageBox.h"
 #include "widgets/Pictures.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 constexpr int kWaitMs = 20000;
-
-QString ProcStat(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
-}
-
-// The pid of a running child of the process with the given command name, or 0.
-qint64 ChildNamed(qint64 parent, const QString& name) {
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        // pid (comm) state ppid ...
-        const QString stat = ProcStat(pid);
-        const qsizetype close = stat.lastIndexOf(u')');
-        const QStringList rest = stat.mid(close + 2).split(u' ');
-        if (stat.contains(u'(' + name + u')') && rest.size() > 1 && rest[1].toLongLong() == parent && rest[0] != u"Z")
-            return pid;
-    }
-    return 0;
-}
-
-// The pseudo-terminal numbers a process holds: as masters (ptmx) and as ports (/dev/pts/N).
-QSet<int> PtyIndexes(qint64 pid, bool masters) {
-    QSet<int> indexes;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (fd.toInt() <= 2)
-            continue; // inherited standard streams
-        const QString target = QFile::symLinkTarget(fds.filePath(fd));
-        if (masters && target == QLatin1String("/dev/ptmx")) {
-            QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
-            if (!info.open(QIODevice::ReadOnly))
-                continue;
-            for (const QByteArray& line : info.readAll().split('\n'))
-                if (line.startsWith("tty-index:"))
-                    indexes.insert(line.mid(10).trimmed().toInt());
-        } else if (!masters && target.startsWith(QLatin1String("/dev/pts/"))) {
-            indexes.insert(target.mid(9).toInt());
-        }
-    }
-    return indexes;
-}
 } // namespace
 
 class TestLinkView : public QObject {
@@ -110,17 +58,6 @@ private Q_SLOTS:
         QVERIFY(!Command(Cmd::kPowerOn)->isEnabled());
         QVERIFY(Command(Cmd::kPowerOff)->isEnabled());
         QVERIFY(m_boxes.isEmpty());
-    }
-
-    void bytesWaitWhileReadingIsOff() {
-        View()->SetReadingEnabled(false);
-        QVERIFY(m_pty->Write("\x01\nwaiting\r\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(View()->Link().BytesWaiting(), 11, kWaitMs);
-        QTest::qWait(50);
-        QCOMPARE(View()->Link().BytesWaiting(), 11);
-        // Read as soon as reading is back on, without waiting for another byte.
-        View()->SetReadingEnabled(true);
-        QTRY_COMPARE_WITH_TIMEOUT(View()->Link().BytesWaiting(), 0, kWaitMs);
     }
 
     void powerOffAndOn() {
@@ -166,30 +103,6 @@ private Q_SLOTS:
         QCOMPARE(PortPane(), QStringLiteral("COM1 无法打开"));
         QCOMPARE(m_boxes.size(), 1);
         m_boxes.clear();
-    }
-
-    void demoRunsOnTheSimulator() {
-        QTemporaryDir dir;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("PELORIN_MESSAGEBOX", "stderr");
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.start(PELORIN_EXE, {"--data-dir", dir.path(), "--no-splash", "--demo"});
-        QVERIFY(program.waitForStarted(kWaitMs));
-        qint64 simulator = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((simulator = ChildNamed(program.processId(), "pelorin-sim")) != 0, kWaitMs);
-        // The program holds open the port of the pseudo-terminal the simulator created.
-        QTRY_VERIFY_WITH_TIMEOUT(!PtyIndexes(simulator, true).isEmpty(), kWaitMs);
-        const int index = *PtyIndexes(simulator, true).begin();
-        QTRY_VERIFY_WITH_TIMEOUT(PtyIndexes(program.processId(), false).contains(index), kWaitMs);
-
-        ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(kWaitMs));
-        QCOMPARE(program.exitCode(), 0);
-        QVERIFY(!program.readAllStandardError().contains("无法打开"));
-        const QString stat = ProcStat(simulator); // the simulator ended with it
-        QVERIFY2(stat.isEmpty() || !stat.contains(QLatin1String("pelorin-sim")), qPrintable(stat));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "base/DataDirectory.h"
 #include "link/PortMap.h"
 #include "link/PortSettingsDlg.h"
+#include "link/ReceiverSession.h"
 #include "link/SerialLink.h"
 #include "support/PtyMaster.h"
 #include "widgets/MessageBox.h"
@@ -208,7 +209,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(PortPane(), QStringLiteral("    已经关机"), kWaitMs);
         }
         QCOMPARE(View()->IsLinkOpen(), linkOpen);
-        QSignalSpy closed(&View()->Link(), &CSerialLink::Closed);
+        QSignalSpy closed(&View()->Session().Link(), &CSerialLink::Closed);
 
         const QString newDevice = device == int(Device::Second)    ? second.Path()
                                   : device == int(Device::Missing) ? m_dir.filePath("no-such-tty")
@@ -234,7 +235,8 @@ private Q_SLOTS:
         QCOMPARE(closed.count(), closes);
         QCOMPARE(m_boxes.size(), device == int(Device::Missing) ? 1 : 0);
         if (openAfter)
-            QCOMPARE(View()->Link().Device(), device == int(Device::Second) && ok ? second.Path() : first.Path());
+            QCOMPARE(View()->Session().Link().Device(),
+                     device == int(Device::Second) && ok ? second.Path() : first.Path());
         // The binding is kept for later runs once the user chose it.
         const QString kept = PortMap(m_dir.filePath("ports.ini")).DeviceFor(PortMap::PortNumber(chosen));
         if (ok && !newDevice.isEmpty())

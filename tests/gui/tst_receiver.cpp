@@ -8,6 +8,7 @@
 #include "base/DataDirectory.h"
 #include "link/DeviceStatusDlg.h"
 #include "link/ReceiverProtocol.h"
+#include "link/ReceiverSession.h"
 #include "link/SerialLink.h"
 #include "link/StatusQuery.h"
 #include "pipeline/MessagePanes.h"
@@ -170,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(View()->IsLinkOpen(), linkOpen);
         QTRY_COMPARE_WITH_TIMEOUT(Pane(Pane::kPort),
                                   linkOpen ? QStringLiteral("COM1 已经打开") : QStringLiteral("    已经关机"), kWaitMs);
-        QVERIFY(View()->ReadingEnabled());
+        QVERIFY(View()->Session().ReadingEnabled());
     }
 
     void storageModelIsNeverIdentified() {
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes.size(), found == 2 ? 1 : 0); // the port's own warning
         m_boxes.clear();
         QVERIFY(View()->IsStatusQueryRunning());
-        QVERIFY(!View()->ReadingEnabled());
+        QVERIFY(!View()->Session().ReadingEnabled());
         QTest::qWait(300);
         // Input waits for the query: F2 would hide the phone numbers.
         QTest::keyClick(View()->Panes().Widget(MessagePanes::kAll), Qt::Key_F2);
@@ -256,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(m_boxes[0].icon, MessageBox::Icon::Error);
         QVERIFY(m_dialogs.isEmpty());
         QCOMPARE(View()->IsLinkOpen(), found == 0);
-        QVERIFY(View()->ReadingEnabled());
+        QVERIFY(View()->Session().ReadingEnabled());
         if (found == 1)
             QTRY_COMPARE_WITH_TIMEOUT(Pane(Pane::kPort), QStringLiteral("    已经关机"), kWaitMs);
         if (found == 2)
@@ -327,7 +328,7 @@ private Q_SLOTS:
         QFETCH(bool, linkOpen);
         PtyMaster pty;
         StartFrame(pty.Path(), false, linkOpen);
-        QSignalSpy closed(&View()->Link(), &CSerialLink::Closed);
+        QSignalSpy closed(&View()->Session().Link(), &CSerialLink::Closed);
         QAction* storage = Command(Cmd::kStorageModel);
         QVERIFY(storage->isCheckable());
         QVERIFY(!storage->isChecked());
@@ -341,7 +342,7 @@ private Q_SLOTS:
             if (linkOpen) {
                 // Closed (the receiver saw RTS drop), then opened again at the new rate.
                 QCOMPARE(closed.count(), on ? 1 : 2);
-                QCOMPARE(View()->Link().BaudRate(), on ? 4800 : 9600);
+                QCOMPARE(View()->Session().Link().BaudRate(), on ? 4800 : 9600);
                 QCOMPARE(Pane(Pane::kPort), QStringLiteral("COM1 已经打开"));
             } else {
                 QCOMPARE(closed.count(), 0);

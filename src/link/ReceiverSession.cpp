@@ -1,0 +1,87 @@
+#include "link/ReceiverSession.h"
+
+#include <QTimer>
+
+ReceiverSession::ReceiverSession(const QString& portsPath, QObject* parent) : QObject(parent), m_ports(portsPath) {
+    setObjectName(QStringLiteral("receiverSession"));
+    connect(&m_link, &CSerialLink::DataReady, this, &ReceiverSession::ReadWaiting);
+    connect(&m_link, &CSerialLink::Closed, this, &ReceiverSession::Closed);
+    connect(&m_link, &CSerialLink::DeviceLost, this, &ReceiverSession::DeviceLost);
+}
+
+ReceiverSession::~ReceiverSession() = default;
+
+bool ReceiverSession::Open(int port, qint32 baudRate) {
+    if (!m_link.OpenPort(m_ports.DeviceFor(port), baudRate))
+        return false;
+    // Bytes may have arrived while the port was being set up.
+    if (m_link.BytesWaiting() > 0)
+        QTimer::singleShot(0, this, &ReceiverSession::ReadWaiting);
+    return true;
+}
+
+void ReceiverSession::Close() {
+    if (m_query)
+        FinishStatusQuery(true);
+    // Closed() follows once the receiver has had its quiet time.
+    m_link.CloseLink();
+}
+
+void ReceiverSession::SetReadingEnabled(bool enabled) {
+    m_readingEnabled = enabled;
+    // What waited meanwhile is read at once, not only when the next byte arrives.
+    if (enabled && IsOpen() && m_link.BytesWaiting() > 0)
+        QTimer::singleShot(0, this, &ReceiverSession::ReadWaiting);
+}
+
+void ReceiverSession::ResetReceiveBuffer() {
+    m_assembler = LineAssembler();
+}
+
+void ReceiverSession::ReadWaiting() {
+    // Handing a record on may open a message box, whose event loop brings the next
+    // notification; the loop below reads those bytes in turn, so records keep their order.
+    if (m_reading)
+        return;
+    m_reading = true;
+    while (m_readingEnabled && m_link.BytesWaiting() > 0) {
+        const QByteArray chunk = m_link.ReadBytes(kReadChunk);
+        if (chunk.isEmpty())
+            break;
+        for (const QByteArray& record : m_assembler.Feed(chunk))
+            Q_EMIT RecordReceived(record);
+    }
+    m_reading = false;
+}
+
+void ReceiverSession::StartStatusQuery(bool storageModel, bool closeAfter) {
+    if (m_query)
+        return;
+    // The query reads the replies itself; records arriving meanwhile are handed on after it.
+    m_readingEnabled = false;
+    m_closeAfterQuery = closeAfter;
+    m_query = new StatusQueryRunner(m_queryPort, storageModel, this);
+    connect(m_query, &StatusQueryRunner::Finished, this, [this] { FinishStatusQuery(false); });
+    m_query->Start();
+}
+
+void ReceiverSession::FinishStatusQuery(bool interrupted) {
+    StatusQueryRunner* query = std::exchange(m_query, nullptr);
+    query->Abort();
+    // Later: this may run inside the query's own signal.
+    query->deleteLater();
+    const StatusQuery::Result result = query->Query().Outcome();
+    const QByteArray passedOn = query->Query().TakePassedOn();
+
+    // What the receiver sent while it was asked, then what is still waiting, before the link
+    // may close. A box opened on the way must not let newer bytes overtake them.
+    m_readingEnabled = true;
+    m_reading = true;
+    for (const QByteArray& record : m_assembler.Feed(passedOn))
+        Q_EMIT RecordReceived(record);
+    m_reading = false;
+    ReadWaiting();
+    if (!interrupted && m_closeAfterQuery)
+        m_link.CloseLink();
+    Q_EMIT StatusQueryFinished(result, interrupted);
+}

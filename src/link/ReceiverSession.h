@@ -1,0 +1,66 @@
+#pragma once
+
+#include "link/LineAssembler.h"
+#include "link/PortMap.h"
+#include "link/SerialLink.h"
+#include "link/StatusQuery.h"
+
+#include <QObject>
+
+// The program's session with the receiver: the serial link, the line assembly of what arrives,
+// the port bindings and the status query. Complete records come out of RecordReceived() in the
+// order they arrived, also those the receiver sent while it was asked for its status.
+class ReceiverSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kReadChunk = 512;
+
+    // The port bindings are kept in the file at portsPath.
+    explicit ReceiverSession(const QString& portsPath, QObject* parent = nullptr);
+    ~ReceiverSession() override;
+
+    PortMap& Ports() { return m_ports; }
+    CSerialLink& Link() { return m_link; }
+
+    // Opens the device bound to the port (1-8); bytes that arrived while it was set up are read
+    // at once. True when the link is open.
+    [[nodiscard]] bool Open(int port, qint32 baudRate);
+    // Closes the link; a running status query ends first, quietly, its records passed on.
+    void Close();
+    bool IsOpen() const { return m_link.IsOpen(); }
+
+    // While reading is off, what arrives waits in the link; turned on, it is read at once.
+    void SetReadingEnabled(bool enabled);
+    bool ReadingEnabled() const { return m_readingEnabled; }
+    // Forgets a record begun but not finished.
+    void ResetReceiveBuffer();
+    // Reads everything waiting and hands on the complete records.
+    void ReadWaiting();
+
+    // Asks the receiver for its status, reading is off meanwhile. closeAfter: the link is closed
+    // when the query ends (it was opened for the query).
+    void StartStatusQuery(bool storageModel, bool closeAfter);
+    bool IsStatusQueryRunning() const { return m_query != nullptr; }
+
+Q_SIGNALS:
+    void RecordReceived(const QByteArray& record);
+    // The link has had its quiet time after closing.
+    void Closed();
+    // The open device went away; the link is closed.
+    void DeviceLost();
+    // The query's result, after the records that came meanwhile were handed on. interrupted:
+    // the link was closed during the query.
+    void StatusQueryFinished(const StatusQuery::Result& result, bool interrupted);
+
+private:
+    void FinishStatusQuery(bool interrupted);
+
+    CSerialLink m_link;
+    LineAssembler m_assembler;
+    PortMap m_ports;
+    LinkQueryPort m_queryPort{m_link};
+    StatusQueryRunner* m_query = nullptr;
+    bool m_closeAfterQuery = false;
+    bool m_readingEnabled = true;
+    bool m_reading = false; // inside ReadWaiting: a nested call leaves the bytes to the loop
+};
