@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 
+#include "widgets/DialogUnits.h"
 #include "widgets/Pictures.h"
 
 #include <QGridLayout>
@@ -9,6 +10,7 @@
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("about100"));
     setWindowTitle(QStringLiteral("关于 Pelorin3.0"));
+    setFont(DialogFont());
     auto* icon = new QLabel(this);
     icon->setPixmap(Pictures::Icon(128).pixmap(32, 32));
     auto* product = new QLabel(QStringLiteral("Pelorin（新） 3.1 版"), this);

@@ -1,7 +1,7 @@
 #include "link/PortSettingsDlg.h"
 
-#include "widgets/DialogUnits.h"
 #include "link/PortMap.h"
+#include "widgets/DialogUnits.h"
 #include "widgets/HoverButton.h"
 
 #include <QComboBox>
@@ -29,9 +29,7 @@ CHoverButton* MakeButton(const QString& text, int id, int iconId, const QString&
 
 CPortSettingsDlg::CPortSettingsDlg(const PortMap& ports, QWidget* parent) : CTileBkDialog(parent) {
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
-    QFont dialogFont(QStringLiteral("宋体"));
-    dialogFont.setPointSize(9);
-    setFont(dialogFont);
+    setFont(DialogFont());
 
     auto* group = new QGroupBox(QStringLiteral("参数设置"));
     auto* grid = new QGridLayout(group);

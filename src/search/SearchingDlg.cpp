@@ -15,10 +15,8 @@ CSearchingDlg::CSearchingDlg(QWidget* caller)
     : QDialog(caller ? caller->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("searchingDlg%1").arg(kDialogId));
     setModal(false);
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSize(9);
-    setFont(font);
-    const QFontMetrics metrics(font);
+    setFont(DialogFont());
+    const QFontMetrics metrics(font());
     setFixedSize(DialogUnits(metrics, 0, 0, 169, 53).size());
 
     auto* frame = new QFrame(this);

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QRect>
 #include <QSize>
+
+// The font every dialog of the program is laid out in.
+inline QFont DialogFont() {
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    return font;
+}
 
 // Dialog units of a font: a quarter of its average character width across, an eighth of its
 // height down, as the dialogs' templates give their places and sizes in them.
