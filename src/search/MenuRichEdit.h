@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/EditMenu.h"
+
 #include <QTextEdit>
 
 class QMenu;
@@ -8,7 +10,14 @@ class QMenu;
 class CMenuRichEdit : public QTextEdit {
     Q_OBJECT
 public:
-    enum Command { kUndo = 201, kCut = 202, kCopy = 203, kPaste = 204, kClearSelection = 205, kSelectAll = 206 };
+    enum Command {
+        kUndo = EditMenu::kUndo,
+        kCut = EditMenu::kCut,
+        kCopy = EditMenu::kCopy,
+        kPaste = EditMenu::kPaste,
+        kClearSelection = EditMenu::kClearSelection,
+        kSelectAll = EditMenu::kSelectAll
+    };
 
     explicit CMenuRichEdit(QWidget* parent = nullptr);
 
