@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang-format
-    qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-private-dev qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+    libgl-dev
     libbenchmark-dev fonts-noto-cjk xvfb xauth
 )
 missing=()

@@ -32,7 +32,6 @@ void OnSignal(int) {
 
 CMyApp::CMyApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("pelorin"));
-    setApplicationDisplayName(QStringLiteral("Pelorin"));
     setApplicationVersion(QStringLiteral(PELORIN_VERSION));
     Pictures::InitResources();
     InstallSignalHandlers();
