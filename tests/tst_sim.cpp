@@ -29,7 +29,8 @@ public:
         while (!m_process.canReadLine() && m_process.waitForReadyRead(kWaitMs)) {
         }
         m_device = QString::fromLocal8Bit(m_process.readLine().trimmed());
-        m_link.OpenPort(m_device, 9600);
+        if (!m_link.OpenPort(m_device, 9600))
+            qWarning("cannot open the simulator's device %s", qUtf8Printable(m_device)); // IsOpen() says so
     }
     ~Sim() {
         m_link.CloseLink();

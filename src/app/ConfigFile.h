@@ -16,8 +16,8 @@ void Parse(QByteArrayView bytes, Settings& settings);
 QByteArray Serialize(const Settings& settings);
 
 // Load clears the title, the names and the shown flags first, as the view expects.
-LoadResult Load(const QString& path, Settings& settings);
-bool Save(const QString& path, const Settings& settings, QString* error = nullptr);
+[[nodiscard]] LoadResult Load(const QString& path, Settings& settings);
+[[nodiscard]] bool Save(const QString& path, const Settings& settings, QString* error = nullptr);
 
 // The user's message for a failed load, empty for Ok.
 QString Message(LoadResult result);

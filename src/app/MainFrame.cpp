@@ -49,7 +49,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     CreateToolBar();
     CreateStatusBar();
     CreateQueryBar();
-    m_view = new CMyView(this);
+    m_view = new CMyView(*m_router, this);
+    connect(m_view, &CMyView::StatusPaneChanged, this, &CMainFrame::SetPaneText);
+    connect(m_view, &CMyView::CaptionChanged, this, &QWidget::setWindowTitle);
     setCentralWidget(m_view);
     BindFrameCommands();
     m_view->BindCommands(*m_router);

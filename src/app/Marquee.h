@@ -10,7 +10,7 @@ class Marquee {
 public:
     // restartText gives the text to scroll when the current one has run out. Returns the new
     // caption (GBK), or nothing when this tick leaves the caption alone.
-    std::optional<QByteArray> Tick(const std::function<QByteArray()>& restartText);
+    [[nodiscard]] std::optional<QByteArray> Tick(const std::function<QByteArray()>& restartText);
 
     void Reset();
     const QByteArray& Text() const { return m_text; }

@@ -100,6 +100,7 @@ bool CMyApp::InitInstance() {
 
     setWindowIcon(Pictures::Icon(128));
     m_frame = std::make_unique<CMainFrame>();
+    m_frame->View()->SetQuitCheck(&CMyApp::QuitRequested);
     m_frame->View()->OnInitialUpdate();
     if (g_quitRequested) {
         m_frame->Shutdown();

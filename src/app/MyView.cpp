@@ -4,8 +4,6 @@
 #include "app/CommandRouter.h"
 #include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
-#include "app/MainFrame.h"
-#include "app/MyApp.h"
 #include "app/PaneIds.h"
 #include "app/SplashDlg.h"
 #include "app/TimerIds.h"
@@ -31,7 +29,7 @@ QTimer* MakeTimer(QObject* parent, int ms, bool singleShot) {
 }
 } // namespace
 
-CMyView::CMyView(CMainFrame* frame) : QWidget(frame), m_frame(frame) {
+CMyView::CMyView(CommandRouter& router, QWidget* parent) : QWidget(parent), m_router(router) {
     setObjectName(QStringLiteral("view101"));
     CreateControls();
     m_pollTimer = MakeTimer(this, ViewTimer::kStoragePollMs, false);
@@ -56,15 +54,15 @@ void CMyView::CreateControls() {
 }
 
 void CMyView::OnInitialUpdate() {
-    // 3. Port and rate before anything else; sizing may now place the panes.
+    // Port and rate before anything else; sizing may now place the panes.
     m_settings.portName = "COM1";
     m_settings.baudRate = "9600";
     m_layoutReady = true;
-    // 5. Pane 1014 takes the client area right of the panel; the others have no size.
+    // The all-messages pane takes the client area right of the panel; the others have no size.
     LayoutPanes();
-    // 6-7. Indicator images, every lamp starting as Hidden; picture buttons sized to their pictures.
+    // Indicator images, every lamp starting as hidden; picture buttons sized to their pictures.
     m_panel->LoadPictures();
-    // 8. Start values.
+    // Start values, for what the settings file does not hold.
     m_counter = 0;
     m_panes->SelectView(true);
     for (auto& mailbox : m_settings.mailboxes) {
@@ -73,25 +71,25 @@ void CMyView::OnInitialUpdate() {
     }
     m_settings.storageModel = false;
     m_settings.beepOption = true;
-    // 9-10. Attention words, then the settings file (its result does not stop start-up).
+    // Attention words, then the settings file (its result does not stop start-up).
     LoadAttentionWords();
     LoadSettings();
-    // 11-12.
+    // The panes' font and background, and the storage model's poll.
     ApplyPaneFont();
     ApplyPaneBackground();
     if (m_settings.storageModel)
         m_pollTimer->start();
-    // 13-14.
+    // The panel as the settings say, and an empty receive buffer.
     BuildMailboxPanel();
     m_session->ResetReceiveBuffer();
-    // 15-17. The store: old messages out; the link closed, bound to its device for this run;
+    // The store: old messages out; the link closed, bound to its device for this run;
     // today's messages into the panes.
     PurgeOldMessages();
     PrepareLink();
     ReloadToday();
-    // 18.
+    // The start-up picture.
     ShowSplash();
-    // 19-22.
+    // Numbers shown, reading on, no banner; the caption marquee starts.
     m_panes->ShowNumbers(true);
     m_session->SetReadingEnabled(true);
     m_bannerText.clear();
@@ -99,10 +97,10 @@ void CMyView::OnInitialUpdate() {
     m_marquee.Reset();
     m_marqueeTimer->start();
     SetStatusPane(Pane::kReceiver, QStringLiteral("  未检测"));
-    // 23. The link; a port that cannot be opened is reported and the program runs on.
-    if (!CMyApp::QuitRequested())
+    // The link; a port that cannot be opened is reported and the program runs on.
+    if (!m_quitRequested())
         OpenLink();
-    m_frame->Router().UpdateCommandUi();
+    m_router.UpdateCommandUi();
 }
 
 void CMyView::OnDestroy() {
@@ -140,11 +138,11 @@ void CMyView::BuildMailboxPanel() {
 }
 
 void CMyView::SetStatusPane(int paneId, const QString& text) {
-    m_frame->SetPaneText(paneId, text);
+    Q_EMIT StatusPaneChanged(paneId, text);
 }
 
-QString CMyView::StatusPane(int paneId) const {
-    return m_frame->PaneText(paneId);
+void CMyView::SetQuitCheck(std::function<bool()> quitRequested) {
+    m_quitRequested = std::move(quitRequested);
 }
 
 bool CMyView::LoadSettings() {
@@ -179,7 +177,7 @@ void CMyView::ApplyPaneBackground() {
 }
 
 void CMyView::ShowSplash() {
-    if (LaunchOptions::Current().noSplash || CMyApp::QuitRequested())
+    if (LaunchOptions::Current().noSplash || m_quitRequested())
         return;
     CSplashDlg splash;
     splash.exec();
@@ -189,5 +187,5 @@ void CMyView::OnMarqueeTick() {
     const auto caption =
         m_marquee.Tick([this] { return m_bannerMode ? m_bannerText : Marquee::TitleText(m_settings.title); });
     if (caption)
-        m_frame->setWindowTitle(Gbk::ToUnicode(*caption));
+        Q_EMIT CaptionChanged(Gbk::ToUnicode(*caption));
 }

@@ -7,10 +7,10 @@
 #include "pipeline/RecordProcessor.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class ReceiverSession;
-class CMainFrame;
 class CommandRouter;
 class QTimer;
 class AlertSound;
@@ -24,7 +24,8 @@ class MessageStore;
 class CMyView : public QWidget {
     Q_OBJECT
 public:
-    explicit CMyView(CMainFrame* frame);
+    // Commands are bound to the router, which refreshes their states when the view says so.
+    explicit CMyView(CommandRouter& router, QWidget* parent = nullptr);
     ~CMyView() override;
 
     // Start-up, in its fixed order, and shutdown (link closed, then settings saved).
@@ -38,8 +39,9 @@ public:
     void LayoutPanes();
     void BuildMailboxPanel();
     void SetStatusPane(int paneId, const QString& text);
-    QString StatusPane(int paneId) const;
-    CMainFrame* Frame() const { return m_frame; }
+    // Whether the program has been asked to end (a signal): start-up skips what would wait for
+    // the user, and no dialog opens. Never, until the application says how to ask.
+    void SetQuitCheck(std::function<bool()> quitRequested);
 
     // Settings file.
     bool LoadSettings();
@@ -72,6 +74,12 @@ public:
     QSize sizeHint() const override { return {800, 500}; }
     QSize minimumSizeHint() const override { return {240, 200}; }
 
+Q_SIGNALS:
+    // A status bar pane's text, by pane ID.
+    void StatusPaneChanged(int paneId, const QString& text);
+    // The main window's caption (the marquee).
+    void CaptionChanged(const QString& caption);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -93,7 +101,8 @@ private:
     void StartDetailSearch();
     void OnMarqueeTick();
 
-    CMainFrame* m_frame;
+    CommandRouter& m_router;
+    std::function<bool()> m_quitRequested = [] { return false; };
     Settings m_settings;
 
     // Main form controls.

@@ -5,8 +5,6 @@
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
 #include "app/LaunchOptions.h"
-#include "app/MainFrame.h"
-#include "app/MyApp.h"
 #include "app/PaneIds.h"
 #include "app/TimerIds.h"
 #include "base/DataDirectory.h"
@@ -91,7 +89,7 @@ void CMyView::CreateLink() {
     connect(m_session, &ReceiverSession::Closed, this, [this] { SetStatusPane(Pane::kPort, kClosedText); });
     connect(m_session, &ReceiverSession::DeviceLost, this, [this] {
         SetStatusPane(Pane::kPort, LostText(QString::fromLatin1(m_settings.portName)));
-        m_frame->Router().UpdateCommandUi();
+        m_router.UpdateCommandUi();
     });
     connect(m_session, &ReceiverSession::StatusQueryFinished, this, &CMyView::FinishStatusQuery);
 }
@@ -123,14 +121,14 @@ void CMyView::OpenLink() {
         MessageBox::Show(this, CannotOpenWarning(port), kWarningCaption, MessageBox::Icon::Error);
         SetStatusPane(Pane::kPort, CannotOpenText(port));
     }
-    m_frame->Router().UpdateCommandUi();
+    m_router.UpdateCommandUi();
 }
 
 void CMyView::CloseLink() {
     // Commands wait for a running status query, so only the program's end gets here during one.
     // The pane shows the link closed once the receiver has had its quiet time.
     m_session->Close();
-    m_frame->Router().UpdateCommandUi();
+    m_router.UpdateCommandUi();
 }
 
 bool CMyView::IsLinkOpen() const {
@@ -157,7 +155,7 @@ void CMyView::SwitchReceiverModel() {
         m_pollTimer->stop();
     if (wasOpen)
         OpenLink();
-    m_frame->Router().UpdateCommandUi();
+    m_router.UpdateCommandUi();
 }
 
 bool CMyView::IsStatusQueryRunning() const {
@@ -172,28 +170,28 @@ void CMyView::QueryDeviceStatus() {
     const bool openedForQuery = !IsLinkOpen();
     if (openedForQuery)
         OpenLink(); // a port that cannot be opened is reported; the attempts run all the same
-    if (CMyApp::QuitRequested() || m_destroyed) {
+    if (m_quitRequested() || m_destroyed) {
         m_session->SetReadingEnabled(true);
         return;
     }
     if (m_settings.storageModel)
         m_pollTimer->stop();
     m_queryBlocker = std::make_unique<InputBlocker>();
-    m_frame->Router().SetBusy(true);
+    m_router.SetBusy(true);
     m_session->StartStatusQuery(m_settings.storageModel, openedForQuery);
 }
 
 void CMyView::FinishStatusQuery(const StatusQuery::Result& result, bool interrupted) {
     m_queryBlocker.reset();
-    m_frame->Router().SetBusy(false);
+    m_router.SetBusy(false);
     if (result.ok)
         SetStatusPane(Pane::kReceiver, result.statusText);
     if (m_settings.storageModel && !m_destroyed)
         m_pollTimer->start(ViewTimer::kStoragePollMs);
     if (interrupted)
         return;
-    m_frame->Router().UpdateCommandUi();
-    if (m_destroyed || CMyApp::QuitRequested())
+    m_router.UpdateCommandUi();
+    if (m_destroyed || m_quitRequested())
         return;
 
     if (result.ok) {

@@ -3,7 +3,6 @@
 
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
-#include "app/MainFrame.h"
 #include "app/MenuTable.h"
 #include "app/PaneIds.h"
 #include "base/Clock.h"
@@ -186,7 +185,7 @@ void CMyView::SelectView(bool allMessages) {
 void CMyView::ShowPanel(bool shown) {
     m_panel->SetShown(shown);
     LayoutPanes();
-    m_frame->Router().UpdateCommandUi();
+    m_router.UpdateCommandUi();
 }
 
 void CMyView::RestoreIndicators() {

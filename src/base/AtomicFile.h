@@ -17,10 +17,10 @@ struct ReadResult {
     bool ok() const { return bytes.has_value(); }
 };
 
-ReadResult ReadAll(const QString& path, MissingFile missing = MissingFile::Fail);
+[[nodiscard]] ReadResult ReadAll(const QString& path, MissingFile missing = MissingFile::Fail);
 
 // Returns false (and the reason in *error) when the file could not be replaced; the old file
 // is then as it was.
-bool Write(const QString& path, QByteArrayView bytes, QString* error = nullptr);
+[[nodiscard]] bool Write(const QString& path, QByteArrayView bytes, QString* error = nullptr);
 
 } // namespace AtomicFile

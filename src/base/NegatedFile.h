@@ -11,9 +11,9 @@ void NegateInPlace(QByteArray& bytes);
 
 // Reads the whole file and gives back the plain bytes. A missing file is created empty, as
 // every reader of these files does.
-AtomicFile::ReadResult Read(const QString& path);
+[[nodiscard]] AtomicFile::ReadResult Read(const QString& path);
 
 // Negates the plain bytes and replaces the file atomically.
-bool Write(const QString& path, QByteArrayView plain, QString* error = nullptr);
+[[nodiscard]] bool Write(const QString& path, QByteArrayView plain, QString* error = nullptr);
 
 } // namespace NegatedFile

@@ -21,7 +21,7 @@ public:
 
     // Takes the next bytes of the stream; returns the records they complete, in order. A record
     // longer than kMaxRecordLength is handed over cut to that length.
-    QList<QByteArray> Feed(QByteArrayView bytes);
+    [[nodiscard]] QList<QByteArray> Feed(QByteArrayView bytes);
 
     // True while a record has started and has not ended yet.
     bool HasOpenRecord() const { return m_open; }

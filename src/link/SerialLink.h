@@ -21,7 +21,7 @@ public:
     // Opens the device with the receiver's line settings: the baud rate, 8 data bits, no parity,
     // one stop bit, no flow control. Succeeds at once when the link is already open. A device
     // without modem-control lines (a pseudo-terminal) is opened all the same.
-    bool OpenPort(const QString& device, qint32 baudRate);
+    [[nodiscard]] bool OpenPort(const QString& device, qint32 baudRate);
     bool IsOpen() const { return m_port.isOpen(); }
     QString Device() const { return m_device; }
     qint32 BaudRate() const { return m_port.baudRate(); }

@@ -41,7 +41,7 @@ class ReplyFrameFilter {
 public:
     // Takes the next bytes read; appends those that belong to no frame to passedOn, in order, and
     // returns the whole replies among them, in order.
-    QList<QByteArray> Feed(QByteArrayView bytes, QByteArray& passedOn);
+    [[nodiscard]] QList<QByteArray> Feed(QByteArrayView bytes, QByteArray& passedOn);
     // No more bytes will come: a frame still held is taken as it stands.
     void Finish(QByteArray& passedOn);
     // True while bytes wait for more to decide whether they are part of a frame.
@@ -88,14 +88,14 @@ public:
     int FirstWait() const { return kSettleMs; }
     // Runs the step that is due; returns the wait before the next one, or nothing when the query
     // has ended.
-    std::optional<int> Step(QueryPort& port);
+    [[nodiscard]] std::optional<int> Step(QueryPort& port);
 
     bool IsDone() const { return m_step == StepKind::Done; }
     const Result& Outcome() const { return m_result; }
     Dialect CurrentDialect() const { return m_dialect; }
     int Attempt() const { return m_attempt; }
     // Bytes read that were not part of a reply frame, in the order they came.
-    QByteArray TakePassedOn();
+    [[nodiscard]] QByteArray TakePassedOn();
 
     static QString PlainModelText();
     static QString StorageModelText();

@@ -46,7 +46,7 @@ public:
 
     // Replaces the table with the file's words (a missing file is created empty). On failure
     // the table stays as it was and false is returned: show OpenErrorText().
-    bool Load(const QString& path);
+    [[nodiscard]] bool Load(const QString& path);
     void SetWords(QList<AttentionWord> words) { m_words = std::move(words); }
     const QList<AttentionWord>& Words() const { return m_words; }
 

@@ -43,7 +43,8 @@ namespace RecordProcessor {
 
 // record: mailbox byte, LF, text, at most 1023 bytes (a CR may end it when a later LF closed it).
 // bannerEmpty tells whether the banner text is still empty (it picks the separator).
-RecordOutcome Process(QByteArrayView record, const MailboxTable& mailboxes, qint64 counter, bool bannerEmpty);
+[[nodiscard]] RecordOutcome Process(QByteArrayView record, const MailboxTable& mailboxes, qint64 counter,
+                                    bool bannerEmpty);
 
 } // namespace RecordProcessor
 

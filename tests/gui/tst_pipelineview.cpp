@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -42,7 +43,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CMainFrame> m_frame;
 
-    CMyView* View() { return m_frame->View(); }
+    CMyView* View() { return m_frame ? m_frame->View() : m_view; }
+    CMyView* m_view = nullptr; // a view without a main window
     QString Text(MessagePanes::Index pane) { return View()->Panes().Widget(pane)->toPlainText(); }
     void Send(int mailbox, const QByteArray& text) {
         View()->ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
@@ -92,7 +94,8 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        m_frame->close();
+        if (m_frame)
+            m_frame->close();
         m_frame.reset();
         Pickers::SetColorAnswerForTesting({});
     }
@@ -256,6 +259,33 @@ private Q_SLOTS:
         QVERIFY(Text(MessagePanes::kMine).contains("second hot"));
         Send(1, "third");
         QCOMPARE(Stored().first().number, QByteArray("0003"));
+    }
+
+    void viewStandsAlone() {
+        // Without a main window: the view tells the status bar and the caption through signals
+        // and changes command states through the router it is given.
+        Send(1, "before");
+        m_frame->close();
+        m_frame.reset();
+        CommandRouter router;
+        QAction* live = router.Add(Cmd::kLive, QStringLiteral("live"), &router);
+        live->setCheckable(true);
+        CMyView view(router);
+        m_view = &view;
+        view.BindCommands(router);
+        QSignalSpy panes(&view, &CMyView::StatusPaneChanged);
+        QSignalSpy captions(&view, &CMyView::CaptionChanged);
+        bool quitting = true;
+        view.SetQuitCheck([&] { return quitting; });
+        view.OnInitialUpdate();
+        QVERIFY(live->isChecked());
+        QVERIFY(!view.IsLinkOpen()); // asked to end: the link is not opened
+        QVERIFY(panes.contains(QList<QVariant>{Pane::kCount, QStringLiteral("信息00001条")}));
+        Send(1, "after");
+        QCOMPARE(panes.last(), (QList<QVariant>{Pane::kCount, QStringLiteral("信息00002条")}));
+        QTRY_VERIFY(!captions.isEmpty());
+        view.OnDestroy();
+        m_view = nullptr;
     }
 
     void unwritableStoreLosesNothing() {
