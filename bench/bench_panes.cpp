@@ -48,14 +48,16 @@ struct Frame {
         Settings settings;
         for (int k = 1; k <= 3; ++k)
             settings.Mailbox(k) = {Gbk::FromUnicode(u"货运信息"), true, 0};
-        ConfigFile::Save(dir.filePath("config.ini"), settings);
+        if (!ConfigFile::Save(dir.filePath("config.ini"), settings))
+            qFatal("cannot write config.ini in %s", qUtf8Printable(dir.path()));
         QByteArray stored;
         const QDateTime now = QDateTime::currentDateTime();
         for (int i = filled; i > 0; --i) {
             const RecordOutcome m = Message(i, i % 10 == 0);
             stored += MessageStoreFormat::EncodeRecord(m.mailbox, i % 10 == 0, i, m.labelText, m.recordText, now);
         }
-        AtomicFile::Write(dir.filePath("data.dat"), stored);
+        if (!AtomicFile::Write(dir.filePath("data.dat"), stored))
+            qFatal("cannot write data.dat in %s", qUtf8Printable(dir.path()));
         number = filled;
         frame = std::make_unique<CMainFrame>();
         frame->View()->OnInitialUpdate();

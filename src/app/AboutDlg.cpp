@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "widgets/DialogUnits.h"
+#include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
 
 #include <QGridLayout>
@@ -12,7 +13,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("关于 Pelorin3.0"));
     setFont(DialogFont());
     auto* icon = new QLabel(this);
-    icon->setPixmap(Pictures::Icon(128).pixmap(32, 32));
+    icon->setPixmap(Pictures::Icon(Pic::kProgramIcon).pixmap(32, 32));
     auto* product = new QLabel(QStringLiteral("Pelorin（新） 3.1 版"), this);
     auto* vendor = new QLabel(QStringLiteral("Pelorin 开发组 · Qt %1").arg(QString::fromLatin1(qVersion())), this);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);

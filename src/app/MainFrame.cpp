@@ -10,6 +10,7 @@
 #include "app/TimerIds.h"
 #include "base/Clock.h"
 #include "base/TextHelpers.h"
+#include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
 #include "widgets/ResizableBar.h"
 
@@ -41,7 +42,7 @@ const QList<PaneTemplate>& PaneTemplates() {
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(MenuTable::kCaption);
-    setWindowIcon(Pictures::Icon(128));
+    setWindowIcon(Pictures::Icon(Pic::kProgramIcon));
     m_router = new CommandRouter(this);
     m_document = new CMyDoc(this);
     CreateActions();

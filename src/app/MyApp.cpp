@@ -5,6 +5,7 @@
 #include "app/MyView.h"
 #include "base/DataDirectory.h"
 #include "link/SimulatorProcess.h"
+#include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
 
 #include <QCommandLineParser>
@@ -98,7 +99,7 @@ bool CMyApp::InitInstance() {
             options.device = device;
     }
 
-    setWindowIcon(Pictures::Icon(128));
+    setWindowIcon(Pictures::Icon(Pic::kProgramIcon));
     m_frame = std::make_unique<CMainFrame>();
     m_frame->View()->SetQuitCheck(&CMyApp::QuitRequested);
     m_frame->View()->OnInitialUpdate();

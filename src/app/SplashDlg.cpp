@@ -1,12 +1,13 @@
 #include "app/SplashDlg.h"
 
+#include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
 
 #include <QPainter>
 #include <QTimer>
 
 CSplashDlg::CSplashDlg(QWidget* parent)
-    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(Pictures::Bitmap(180)) {
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(Pictures::Bitmap(Pic::kSplash)) {
     setObjectName(QStringLiteral("splash163"));
     setFixedSize(300, 225);
 }

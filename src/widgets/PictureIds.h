@@ -25,4 +25,7 @@ inline constexpr int kCloseDown = 194;
 inline constexpr int kCloseDisabled = 195;
 
 inline constexpr int kSplash = 180;
+
+// Icon resource IDs (":/icon/<id>.svg").
+inline constexpr int kProgramIcon = 128;
 } // namespace Pic
