@@ -1,5 +1,5 @@
-// The program as a user starts it: it comes up without a settings file, and SIGTERM or SIGINT
-// end it the normal way, with the settings written.
+// The program as a user starts it: it comes up without a settings file, options are read before
+// any window, and SIGTERM or SIGINT end it the normal way, with the settings written.
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -72,6 +72,55 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(program.readAllStandardOutput().contains(output), output.constData());
+    }
+
+    // Options are read before the window system is reached: a wrong option gets the usage with
+    // status 2, also without a display; without a display the program ends with a plain line.
+    void commandLineFailures_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        const QByteArray usage = "--data-dir <dir>";
+        QTest::newRow("unknown option") << QStringList{"--no-such-option"} << "offscreen"
+                                        << "" << 2 << usage;
+        QTest::newRow("unknown option, no display") << QStringList{"--no-such-option"} << ""
+                                                    << "" << 2 << usage;
+        QTest::newRow("missing value") << QStringList{"--data-dir"} << "offscreen"
+                                       << "" << 2 << usage;
+        QTest::newRow("argument") << QStringList{"file.txt"} << ""
+                                  << "" << 2 << usage;
+        QTest::newRow("no display") << QStringList{"--no-splash"} << ""
+                                    << "" << 1 << QByteArray("cannot reach a display");
+        QTest::newRow("display that does not answer") << QStringList{"--no-splash"} << ""
+                                                      << ":987" << 1 << QByteArray("cannot reach a display");
+    }
+    void commandLineFailures() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        if (!platform.isEmpty())
+            env.insert("QT_QPA_PLATFORM", platform);
+        env.insert("DISPLAY", display);
+        env.insert("WAYLAND_DISPLAY", "");
+        env.insert("PELORIN_DATA_DIR", dir.path()); // should a start go too far
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(PELORIN_EXE, arguments);
+        QVERIFY(program.waitForFinished(30000));
+        const QByteArray errors = program.readAllStandardError();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        QVERIFY2(errors.contains(message), errors.constData());
+        QVERIFY(program.readAllStandardOutput().isEmpty());
+        if (exitCode == 1 && display.isEmpty())
+            QCOMPARE(errors.count('\n'), 1);
     }
 };
 

@@ -8,7 +8,6 @@
 #include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
 
-#include <QCommandLineParser>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -44,52 +43,8 @@ bool CMyApp::QuitRequested() {
     return g_quitRequested;
 }
 
-namespace {
-LaunchOptions ParseCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Pelorin shows the messages of a radio information receiver."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Keep the data files in <dir> (default: PELORIN_DATA_DIR, "
-                                                    "else the per-user application data folder)."),
-                                     QStringLiteral("dir"));
-    const QCommandLineOption device(QStringLiteral("device"),
-                                    QStringLiteral("Bind the current port to the serial device <path> for this run."),
-                                    QStringLiteral("path"));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Start the receiver simulator and connect to it."));
-    const QCommandLineOption noSplash(QStringLiteral("no-splash"), QStringLiteral("Do not show the start-up picture."));
-    parser.addOptions({dataDir, device, demo, noSplash});
-    parser.process(arguments);
-
-    LaunchOptions options;
-    options.dataDir = parser.value(dataDir);
-    options.device = parser.value(device);
-    options.demo = parser.isSet(demo);
-    options.noSplash = parser.isSet(noSplash);
-    return options;
-}
-} // namespace
-
-bool CMyApp::AnswerInfoOptions(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version") {
-            // Answered without a display: the parser prints and ends the process.
-            QCoreApplication app(argc, argv);
-            app.setApplicationName(QStringLiteral("pelorin"));
-            app.setApplicationVersion(QStringLiteral(PELORIN_VERSION));
-            ParseCommandLine(app.arguments());
-            return true;
-        }
-    }
-    return false;
-}
-
 bool CMyApp::InitInstance() {
     LaunchOptions& options = LaunchOptions::Current();
-    options = ParseCommandLine(arguments());
     DataDirectory::SetOverride(options.dataDir);
     // --demo: the receiver simulator on a new pseudo-terminal stands in for the device.
     if (options.demo) {

@@ -7,18 +7,16 @@ class CMainFrame;
 class QSocketNotifier;
 class SimulatorProcess;
 
-// The application: command line, start-up order, and a clean end on SIGTERM and SIGINT.
+// The application: start-up order, and a clean end on SIGTERM and SIGINT.
 class CMyApp : public QApplication {
     Q_OBJECT
 public:
     CMyApp(int& argc, char** argv);
     ~CMyApp() override;
 
-    // --help and --version, answered before any window system is needed. True when answered.
-    static bool AnswerInfoOptions(int argc, char** argv);
-
-    // Parses the command line, builds the main window and runs the view's start-up. Returns
-    // false when the program should end at once with exitCode().
+    // Builds the main window and runs the view's start-up with the options of
+    // LaunchOptions::Current(), read before the application was made. Returns false when the
+    // program should end at once with exitCode().
     bool InitInstance();
     int ExitCode() const { return m_exitCode; }
     CMainFrame* MainFrame() const { return m_frame.get(); }

@@ -1,0 +1,91 @@
+#include "app/CommandLine.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+} // namespace
+
+CommandLine::CommandLine()
+    : m_dataDir(QStringLiteral("data-dir"),
+                QStringLiteral("Keep the data files in <dir> (default: PELORIN_DATA_DIR, else the per-user "
+                               "application data folder)."),
+                QStringLiteral("dir")),
+      m_device(QStringLiteral("device"),
+               QStringLiteral("Bind the current port to the serial device <path> for this run."),
+               QStringLiteral("path")),
+      m_demo(QStringLiteral("demo"), QStringLiteral("Start the receiver simulator and connect to it.")),
+      m_noSplash(QStringLiteral("no-splash"), QStringLiteral("Do not show the start-up picture.")),
+      m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays help on commandline options.")),
+      m_version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Displays version information.")) {
+    m_parser.setApplicationDescription(QStringLiteral("Pelorin shows the messages of a radio information receiver."));
+    m_parser.addOptions({m_help, m_version, m_dataDir, m_device, m_demo, m_noSplash});
+}
+
+bool CommandLine::Parse(const QStringList& arguments) {
+    m_parsed = m_parser.parse(arguments);
+    m_error = m_parser.errorText();
+    // The program takes options only; a stray word is more likely a mistake than something to
+    // pass over in silence.
+    if (m_parsed && !m_parser.positionalArguments().isEmpty()) {
+        m_parsed = false;
+        m_error = QStringLiteral("Unexpected argument '%1'.").arg(m_parser.positionalArguments().constFirst());
+    }
+    return m_parsed && !m_parser.isSet(m_help) && !m_parser.isSet(m_version);
+}
+
+LaunchOptions CommandLine::Options() const {
+    LaunchOptions options;
+    options.dataDir = m_parser.value(m_dataDir);
+    options.device = m_parser.value(m_device);
+    options.demo = m_parser.isSet(m_demo);
+    options.noSplash = m_parser.isSet(m_noSplash);
+    return options;
+}
+
+int CommandLine::Answer() const {
+    if (!m_parsed) {
+        Print(stderr, m_error + QStringLiteral("\n\n") + m_parser.helpText());
+        return kUsageError;
+    }
+    if (m_parser.isSet(m_help)) {
+        Print(stdout, m_parser.helpText());
+        return 0;
+    }
+    Print(stdout, QStringLiteral("pelorin %1\n").arg(QStringLiteral(PELORIN_VERSION)));
+    return 0;
+}
+
+QStringList CommandLine::Arguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+bool CommandLine::DisplayMissing() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Only the X11 and Wayland window systems need a display; offscreen and the like do not.
+    const QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (const QString& platform : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!platform.startsWith(QLatin1String("xcb")) && !platform.startsWith(QLatin1String("wayland")))
+            return false;
+    }
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+
+QString CommandLine::NoDisplayMessage() {
+    return QStringLiteral("pelorin: cannot reach a display to show the window on: check DISPLAY or "
+                          "WAYLAND_DISPLAY (or set QT_QPA_PLATFORM=offscreen to run without one)");
+}
+
+void CommandLine::PrintError(const QString& line) {
+    Print(stderr, line + QLatin1Char('\n'));
+}
