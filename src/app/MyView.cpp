@@ -15,6 +15,7 @@
 #include "pipeline/MessagePanes.h"
 #include "pipeline/MessageStore.h"
 #include "widgets/ColorLabel.h"
+#include "widgets/InputBlocker.h"
 #include "widgets/MessageBox.h"
 
 #include <QTimer>

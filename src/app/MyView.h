@@ -14,6 +14,7 @@ class ReceiverSession;
 class CommandRouter;
 class QTimer;
 class AlertSound;
+class InputBlocker;
 class MailboxPanel;
 class MessagePanes;
 class MessageStore;
@@ -118,7 +119,7 @@ private:
     Marquee m_marquee;
 
     ReceiverSession* m_session = nullptr;
-    std::unique_ptr<QObject> m_queryBlocker; // while the status query runs
+    std::unique_ptr<InputBlocker> m_queryBlocker; // while the status query runs
 
     // Message pipeline.
     std::unique_ptr<MessageStore> m_store;

@@ -1,5 +1,5 @@
-// The view's side of the receiver link: opening and closing the port, reading what arrived and
-// handing complete records on, and the receiver commands.
+// The view's side of the receiver link: the receiver commands, and what the session's opening,
+// closing and status query show in the status bar and in dialogs.
 #include "app/MyView.h"
 
 #include "app/CommandIds.h"
@@ -13,54 +13,11 @@
 #include "link/PortSettingsDlg.h"
 #include "link/ReceiverProtocol.h"
 #include "link/ReceiverSession.h"
+#include "widgets/InputBlocker.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"
 
-#include <QApplication>
 #include <QTimer>
-
-namespace {
-// While the status query runs, user input is ignored and the busy cursor shows; the window
-// goes on painting and timers go on running.
-class InputBlocker : public QObject {
-public:
-    InputBlocker() {
-        qApp->installEventFilter(this);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~InputBlocker() override {
-        qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
-} // namespace
 
 namespace {
 QString OpenedText(const QString& port) {
