@@ -1,10 +1,12 @@
 // The message store on a 30-day store of 600,000 messages (about 70 MB), generated at run time:
-// StoreRecord against one sequential write of the same bytes, PurgeOldMessages and the parse of
-// ReloadToday against one sequential read.
+// the window thread's time per stored message and the bytes a burst of messages writes, beside
+// one sequential write of the store; PurgeOldMessages and ReloadToday against one sequential read.
 #include "BenchSupport.h"
 #include "pipeline/MessageStore.h"
+#include "pipeline/StoreJournal.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -20,6 +22,30 @@ QString ScratchPath() {
     return Store().dir.filePath("sequential.dat");
 }
 
+// A copy of the generated store to write into, so that the shared one stays as generated.
+QString CopyOfStore(const QString& name) {
+    QDir(Store().dir.path()).mkpath(name);
+    const QString path = Store().dir.filePath(name + "/data.dat");
+    QFile::remove(path);
+    QFile::remove(StoreJournal::PathFor(path));
+    if (!QFile::copy(Store().path, path))
+        qFatal("cannot copy the store");
+    return path;
+}
+
+// The bytes this process has caused to be written to the disk so far.
+qint64 BytesWritten() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("write_bytes:"))
+            return line.mid(12).trimmed().toLongLong();
+    return -1;
+}
+
+double g_burstBytesPerMessage = -1;
+
 void WriteSequential(const QString& path, QByteArrayView bytes, bool sync) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -30,16 +56,33 @@ void WriteSequential(const QString& path, QByteArrayView bytes, bool sync) {
         ::fsync(file.handle());
 }
 
+// The time the window thread spends on one message: it is put in front of the image in memory
+// and handed to the writer, whose thread journals it meanwhile.
 void BM_StoreRecord(benchmark::State& state) {
-    const auto& f = Store();
-    MessageStore store(f.path);
-    store.PurgeOldMessages(31); // loads the image, as at start-up
+    MessageStore store(CopyOfStore("store"));
+    if (!store.PurgeOldMessages(31)) // loads the image, as at start-up
+        state.SkipWithError("load failed");
     qint64 number = 1;
+    for (auto _ : state)
+        store.StoreRecord(1, "box1", "benchmark message 13800001111", ++number, false);
+    if (!store.Close())
+        state.SkipWithError("store failed");
+}
+
+// A burst of 600 messages and the exit that follows: every byte the process writes, the journal
+// and data.dat together, per message.
+void BM_BurstOf600(benchmark::State& state) {
     for (auto _ : state) {
-        if (!store.StoreRecord(1, "box1", "benchmark message 13800001111", ++number, false))
+        MessageStore store(CopyOfStore("burst"));
+        if (!store.PurgeOldMessages(31))
+            state.SkipWithError("load failed");
+        const qint64 before = BytesWritten();
+        for (int i = 1; i <= 600; ++i)
+            store.StoreRecord(1 + i % 7, "box1", "a burst of messages 13800001111", i, false);
+        if (!store.Close())
             state.SkipWithError("store failed");
+        g_burstBytesPerMessage = double(BytesWritten() - before) / 600;
     }
-    state.SetBytesProcessed(state.iterations() * f.stored.size());
 }
 
 void BM_SequentialWrite(benchmark::State& state) {
@@ -61,6 +104,18 @@ void BM_SequentialRead(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.stored.size());
 }
 
+// The start-up in a fresh store: the purge reads the whole store and walks it, the reload takes
+// today's messages from the image.
+void BM_PurgeThenReload(benchmark::State& state) {
+    const auto& f = Store();
+    for (auto _ : state) {
+        MessageStore store(f.path);
+        if (!store.PurgeOldMessages(30))
+            state.SkipWithError("purge failed");
+        benchmark::DoNotOptimize(store.ReloadToday(kShown));
+    }
+}
+
 // The start-up purge: read the whole store and walk it; with a retention of 30 days every
 // message stays, so every record is parsed and nothing is written.
 void BM_PurgeOldMessages(benchmark::State& state) {
@@ -77,7 +132,8 @@ void BM_PurgeOldMessages(benchmark::State& state) {
 void BM_ReloadTodayParse(benchmark::State& state) {
     const auto& f = Store();
     MessageStore store(f.path);
-    store.PurgeOldMessages(31);
+    if (!store.PurgeOldMessages(31))
+        state.SkipWithError("load failed");
     for (auto _ : state)
         benchmark::DoNotOptimize(store.ReloadToday(kShown));
 }
@@ -91,10 +147,12 @@ void BM_ReloadTodayFromFile(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_StoreRecord)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_StoreRecord)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_BurstOf600)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SequentialWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_PurgeOldMessages)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PurgeThenReload)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ReloadTodayParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ReloadTodayFromFile)->Unit(benchmark::kMillisecond)->Iterations(8);
 
@@ -109,10 +167,20 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\nratios (time / time of the baseline):\n");
-    reporter.PrintRatio("StoreRecord / sequential write", "BM_StoreRecord/iterations:8",
+    reporter.PrintRatio("StoreRecord (window thread) / sequential write", "BM_StoreRecord/iterations:600",
                         "BM_SequentialWrite/0/iterations:8");
-    reporter.PrintRatio("StoreRecord / sequential write + fsync", "BM_StoreRecord/iterations:8",
-                        "BM_SequentialWrite/1/iterations:8");
+    if (const auto t = reporter.times.find("BM_StoreRecord/iterations:600"); t != reporter.times.end())
+        std::printf("%-58s %6.3f ms (target <= 2 ms)\n", "StoreRecord window-thread time per message", t->second);
+    if (g_burstBytesPerMessage >= 0) {
+        const double storeSize = double(Store().stored.size());
+        std::printf("%-58s %6.0f bytes\n", "bytes written per message, burst of 600 + exit", g_burstBytesPerMessage);
+        std::printf("%-58s %6.4f\n", "bytes written per message / one sequential write",
+                    g_burstBytesPerMessage / storeSize);
+        std::printf("%-58s %6.2f\n", "the whole burst / one sequential write",
+                    600 * g_burstBytesPerMessage / storeSize);
+    }
+    reporter.PrintRatio("PurgeOldMessages + ReloadToday / sequential read", "BM_PurgeThenReload/iterations:8",
+                        "BM_SequentialRead/iterations:8");
     reporter.PrintRatio("PurgeOldMessages (read + walk all) / sequential read", "BM_PurgeOldMessages/iterations:8",
                         "BM_SequentialRead/iterations:8");
     reporter.PrintRatio("ReloadToday parse (image in memory) / sequential read", "BM_ReloadTodayParse/iterations:20",

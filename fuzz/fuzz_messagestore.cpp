@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(store.StoredImage() == purged);
 
         // A new message goes in front of what the file holds, which stays as it was.
-        FUZZ_CHECK(store.StoreRecord(mailbox, label, text, counter, matched));
+        store.StoreRecord(mailbox, label, text, counter, matched);
+        FUZZ_CHECK(store.Flush());
         const QByteArray after = ReadFile(path);
         FUZZ_CHECK(after == EncodeRecord(mailbox, matched, counter, label, text, now) + purged);
         const MessageStore::TodayMessages today = store.ReloadToday(shown);

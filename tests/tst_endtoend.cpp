@@ -5,6 +5,7 @@
 #include "base/NegatedFile.h"
 #include "pipeline/AttentionTable.h"
 #include "pipeline/MessageStoreFormat.h"
+#include "pipeline/StoreJournal.h"
 #include "support/PtyMaster.h"
 #include "support/TestSupport.h"
 
@@ -107,7 +108,7 @@ private:
 };
 
 QList<MessageStoreFormat::Message> StoredMessages(const QString& path) {
-    return MessageStoreFormat::Decode(TestSupport::ReadFile(path));
+    return MessageStoreFormat::Decode(StoreJournal::ReadStoreImage(path).bytes.value_or(QByteArray()));
 }
 
 // Writes in reads of random sizes, as a real line would deliver them.
@@ -172,6 +173,8 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(StoredMessages(store).size(), scenario.Counter(), kWaitMs);
             QVERIFY(program.Stop());
         }
+        // At exit data.dat itself takes every message.
+        QCOMPARE(MessageStoreFormat::Decode(TestSupport::ReadFile(store)).size(), scenario.Counter());
         const QList<MessageStoreFormat::Message> stored = StoredMessages(store);
         QCOMPARE(stored.size(), scenario.Stored().size());
         const QByteArray today = QDate::currentDate().toString("yyyyMMdd").toLatin1();

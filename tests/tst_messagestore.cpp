@@ -106,7 +106,8 @@ void TestMessageStore::recordLayout() {
     QFETCH(bool, matched);
     QFETCH(QByteArray, plain);
     MessageStore store(m_path);
-    QVERIFY(store.StoreRecord(1, label, "hi", counter, matched));
+    store.StoreRecord(1, label, "hi", counter, matched);
+    QVERIFY(store.Flush());
     QCOMPARE(ReadFile(m_path), NegatedFile::Negate(plain)); // a missing file holds exactly one record
     QVERIFY(!store.WriteFailing());
 }
@@ -114,9 +115,10 @@ void TestMessageStore::recordLayout() {
 void TestMessageStore::newestFirst() {
     MessageStore store(m_path);
     const QByteArray text = Gbk::FromUnicode(u"杭州到上海");
-    QVERIFY(store.StoreRecord(2, "a", text, 1, false));
+    store.StoreRecord(2, "a", text, 1, false);
     Clock::SetSourceForTesting([] { return At("2004-03-15 08:30:06"); });
-    QVERIFY(store.StoreRecord(5, "b", "second", 2, true));
+    store.StoreRecord(5, "b", "second", 2, true);
+    QVERIFY(store.Flush());
     const QList<Message> messages = Decode(ReadFile(m_path));
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages[0].mailbox, 5);
@@ -190,7 +192,8 @@ void TestMessageStore::purgeRunsBeforeTheFirstStore() {
         m_path, Store({{"2004-03-15 07:00:00", 1, 4, "a", "today"}, {"2004-03-10 07:00:00", 1, 3, "a", "old"}})));
     MessageStore store(m_path);
     QVERIFY(store.PurgeOldMessages(1));
-    QVERIFY(store.StoreRecord(1, "a", "new", 5, false));
+    store.StoreRecord(1, "a", "new", 5, false);
+    QVERIFY(store.Flush());
     QCOMPARE(Times(ReadFile(m_path)), (QStringList{"20040315083005", "20040315070000"}));
 }
 
@@ -235,12 +238,13 @@ void TestMessageStore::reloadWithoutMessagesToday() {
 void TestMessageStore::restartContinuesTheCounter() {
     {
         MessageStore store(m_path);
-        QVERIFY(store.StoreRecord(3, "a", "only one", 41, false));
+        store.StoreRecord(3, "a", "only one", 41, false); // left in the journal
     }
     MessageStore store(m_path);
     const MessageStore::TodayMessages today = store.ReloadToday(kAllShown);
     QCOMPARE(today.counter, 41);
-    QVERIFY(store.StoreRecord(3, "a", "next", *today.counter + 1, false));
+    store.StoreRecord(3, "a", "next", *today.counter + 1, false);
+    QVERIFY(store.Flush());
     QCOMPARE(Decode(ReadFile(m_path)).first().number, QByteArray("0042"));
 }
 
@@ -289,14 +293,16 @@ void TestMessageStore::failedWritesKeepMessages() {
     QVERIFY(TestSupport::WriteFile(m_path, Store({{"2004-03-15 01:00:00", 1, 1, "a", "old"}})));
     const QByteArray old = ReadFile(m_path);
     MessageStore store(m_path);
-    QVERIFY(store.StoreRecord(1, "a", "two", 2, false));
+    store.StoreRecord(1, "a", "two", 2, false);
+    QVERIFY(store.Flush());
 
     // data.dat is taken away and a folder stands in its place: nothing can be written.
     const QString aside = m_dir.filePath("aside.dat");
     QVERIFY(QFile::rename(m_path, aside));
     QVERIFY(QDir(m_dir.path()).mkdir("data.dat"));
-    QVERIFY(!store.StoreRecord(1, "a", "three", 3, false));
-    QVERIFY(!store.StoreRecord(1, "a", "four", 4, true));
+    store.StoreRecord(1, "a", "three", 3, false);
+    store.StoreRecord(1, "a", "four", 4, true);
+    QVERIFY(!store.Flush());
     QVERIFY(store.WriteFailing());
     QCOMPARE(store.PendingCount(), 2);
     QVERIFY(!store.LastError().isEmpty());
@@ -307,7 +313,8 @@ void TestMessageStore::failedWritesKeepMessages() {
 
     QVERIFY(QDir(m_dir.path()).rmdir("data.dat"));
     QVERIFY(QFile::rename(aside, m_path));
-    QVERIFY(store.StoreRecord(1, "a", "five", 5, false));
+    store.StoreRecord(1, "a", "five", 5, false);
+    QVERIFY(store.Flush());
     QVERIFY(!store.WriteFailing());
     QCOMPARE(store.PendingCount(), 0);
     QList<QByteArray> numbers;
@@ -321,9 +328,9 @@ void TestMessageStore::unreadableStoreIsNeverReplaced() {
     QVERIFY(QDir(m_dir.path()).mkdir("data.dat"));
     MessageStore store(m_path);
     QVERIFY(!store.PurgeOldMessages(30));
-    QVERIFY(!store.StoreRecord(1, "a", "new", 1, false));
-    QVERIFY(store.WriteFailing());
+    store.StoreRecord(1, "a", "new", 1, false);
     QVERIFY(!store.Flush());
+    QVERIFY(store.WriteFailing());
 
     const QByteArray old = Store({{"2004-03-15 01:00:00", 1, 7, "a", "old"}});
     QVERIFY(QDir(m_dir.path()).rmdir("data.dat"));
@@ -336,14 +343,17 @@ void TestMessageStore::unreadableStoreIsNeverReplaced() {
 // file holds then, not of the copy in memory.
 void TestMessageStore::externalChangeIsRespected() {
     MessageStore store(m_path);
-    QVERIFY(store.StoreRecord(1, "a", "first", 1, false));
+    store.StoreRecord(1, "a", "first", 1, false);
+    QVERIFY(store.Flush());
     const QByteArray restored = Store({{"2004-03-15 01:00:00", 4, 30, "backup", "restored from a backup"}});
     QVERIFY(TestSupport::WriteFile(m_path, restored));
-    QVERIFY(store.StoreRecord(1, "a", "second", 2, false));
+    store.StoreRecord(1, "a", "second", 2, false);
+    QVERIFY(store.Flush());
     QCOMPARE(ReadFile(m_path), Store({{"2004-03-15 08:30:05", 1, 2, "a", "second"}}) + restored);
 
     QVERIFY(QFile::remove(m_path));
-    QVERIFY(store.StoreRecord(1, "a", "third", 3, false));
+    store.StoreRecord(1, "a", "third", 3, false);
+    QVERIFY(store.Flush());
     QCOMPARE(Decode(ReadFile(m_path)).size(), 1);
 }
 

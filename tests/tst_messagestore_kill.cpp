@@ -1,7 +1,9 @@
 #include "base/Clock.h"
 #include "pipeline/MessageStore.h"
+#include "pipeline/StoreJournal.h"
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -10,11 +12,14 @@
 using namespace MessageStoreFormat;
 
 // A process killed with SIGKILL while it rewrites a large data.dat leaves a file that decodes
-// whole: the old one or the new one, never a part of either.
+// whole: the old one or the new one, never a part of either. Killed while it journals messages,
+// rewrites data.dat or empties the journal, it loses no message that was safe: the next start
+// puts each of them into data.dat exactly once, in order.
 class TestMessageStoreKill : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void killedWriterLeavesAWholeStore();
+    void killedWhileJournalingLosesNothing();
 };
 
 namespace {
@@ -29,6 +34,20 @@ bool DecodesWhole(const QByteArray& stored, qsizetype* count) {
     }
     *count = messages.size();
     return expected == stored.size();
+}
+
+// Runs the writer on the store, kills it with SIGKILL after waitMs once it is ready, and gives
+// back what it printed after "ready": the numbers of the messages it reported.
+std::optional<QByteArray> RunAndKill(const QStringList& arguments, int waitMs) {
+    QProcess writer;
+    writer.start(QStringLiteral(PELORIN_STORE_WRITER_EXE), arguments);
+    if (!writer.waitForStarted(60'000) || !writer.waitForReadyRead(120'000) || !writer.readLine().startsWith("ready"))
+        return std::nullopt;
+    QTest::qWait(waitMs);
+    writer.kill();
+    if (!writer.waitForFinished(60'000) || writer.exitStatus() != QProcess::CrashExit)
+        return std::nullopt;
+    return writer.readAllStandardOutput();
 }
 } // namespace
 
@@ -56,19 +75,16 @@ void TestMessageStoreKill::killedWriterLeavesAWholeStore() {
     QRandomGenerator random(seed);
     int killedWhileWriting = 0;
     for (int round = 0; round < 6; ++round) {
-        QProcess writer;
-        writer.start(QStringLiteral(PELORIN_STORE_WRITER_EXE), {path});
-        QVERIFY(writer.waitForStarted(60'000));
-        QVERIFY(writer.waitForReadyRead(120'000));
-        QVERIFY(writer.readLine().startsWith("ready"));
-        QTest::qWait(int(random.bounded(50, 1500)));
-        writer.kill();
-        QVERIFY(writer.waitForFinished(60'000));
-        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
-        const int written = writer.readAllStandardOutput().count('\n');
+        const std::optional<QByteArray> output = RunAndKill({path}, int(random.bounded(50, 1500)));
+        QVERIFY(output);
+        const int written = output->count('\n');
 
         const QByteArray stored = TestSupport::ReadFile(path);
-        QVERIFY2(DecodesWhole(stored, &count), qPrintable(QStringLiteral("round %1").arg(round)));
+        qsizetype inFile = 0;
+        QVERIFY2(DecodesWhole(stored, &inFile), qPrintable(QStringLiteral("round %1").arg(round)));
+        // The message being written when the kill came may be in the journal only.
+        const QByteArray image = StoreJournal::ReadStoreImage(path).bytes.value_or(QByteArray());
+        QVERIFY(DecodesWhole(image, &count));
         // The store holds every message the writer reported, and at most the one it was writing.
         QVERIFY(count >= previousCount + written);
         QVERIFY(count <= previousCount + written + 1);
@@ -77,6 +93,47 @@ void TestMessageStoreKill::killedWriterLeavesAWholeStore() {
         previousCount = count;
     }
     qInfo("killed before a write was complete in %d of 6 rounds", killedWhileWriting);
+}
+
+void TestMessageStoreKill::killedWhileJournalingLosesNothing() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.dat");
+    QByteArray previous;
+    const QDateTime now = Clock::Now();
+    for (int i = 0; i < 20'000; ++i)
+        previous += EncodeRecord(1 + i % 7, false, i, "mailbox", "freight from Hangzhou to Shanghai 13812345678", now);
+    QVERIFY(TestSupport::WriteFile(path, previous));
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u", seed);
+    QRandomGenerator random(seed);
+    for (int round = 0; round < 8; ++round) {
+        const QString where = QStringLiteral("round %1").arg(round);
+        const std::optional<QByteArray> output =
+            RunAndKill({path, QStringLiteral("--journal")}, int(random.bounded(20, 1500)));
+        QVERIFY(output);
+        const QList<QByteArray> lines = output->split('\n');
+        const qint64 safe = lines.size() >= 2 ? lines[lines.size() - 2].toLongLong() : 0;
+
+        qsizetype count = 0;
+        QVERIFY2(DecodesWhole(TestSupport::ReadFile(path), &count), qPrintable(where));
+        {
+            // The next start replays the journal into data.dat before anything reads it.
+            MessageStore store(path);
+            QVERIFY(store.PurgeOldMessages(31));
+        }
+        const QByteArray stored = TestSupport::ReadFile(path);
+        QVERIFY2(DecodesWhole(stored, &count), qPrintable(where));
+        QCOMPARE(QFileInfo(StoreJournal::PathFor(path)).size(), 0);
+        QVERIFY2(stored.endsWith(previous), qPrintable(where));
+        // The round's messages in front, newest first, each once: 1 up to at least the last safe one.
+        const QList<Message> added = Decode(QByteArrayView(stored).first(stored.size() - previous.size()));
+        QVERIFY2(added.size() >= safe, qPrintable(where + QStringLiteral(": %1 of %2").arg(added.size()).arg(safe)));
+        for (qsizetype i = 0; i < added.size(); ++i)
+            QCOMPARE(added[i].number.toLongLong(), qint64(added.size() - i));
+        qInfo("%s: %lld safe when killed, %lld in data.dat", qPrintable(where), safe, qint64(added.size()));
+        previous = stored;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMessageStoreKill)

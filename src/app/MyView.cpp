@@ -40,6 +40,7 @@ CMyView::CMyView(CommandRouter& router, QWidget* parent) : QWidget(parent), m_ro
     connect(m_flashTimer, &QTimer::timeout, this, &CMyView::RestoreIndicators);
     connect(m_marqueeTimer, &QTimer::timeout, this, &CMyView::OnMarqueeTick);
     m_store = std::make_unique<MessageStore>(DataDirectory::FilePath(QStringLiteral("data.dat")));
+    connect(m_store.get(), &MessageStore::StateChanged, this, &CMyView::ReportStoreState);
     m_sound = std::make_unique<AlertSound>(this);
     CreateLink();
 }

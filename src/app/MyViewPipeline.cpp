@@ -145,7 +145,9 @@ void CMyView::ReportStoreState() {
 }
 
 void CMyView::FlushStore() {
-    if (m_store->WriteFailing() && !m_store->Flush())
+    // data.dat takes every message at exit; what it cannot take stays in the journal beside it,
+    // which the next start replays.
+    if (!m_store->Close())
         qCWarning(lcStore) << "pending messages could not be written at exit:" << m_store->LastError();
 }
 

@@ -16,7 +16,10 @@ ReadResult ReadAll(const QString& path, MissingFile missing) {
         file.close();
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+        if (missing == MissingFile::ReadEmpty && !file.exists())
+            result.bytes = QByteArray();
+        else
+            result.error = file.errorString();
         return result;
     }
     QByteArray bytes = file.readAll();

@@ -9,7 +9,9 @@
 // and a failed write leaves the old one untouched.
 namespace AtomicFile {
 
-enum class MissingFile { Fail, CreateEmpty };
+// What reading a file that is not there gives: a failure, an empty file that is created, or
+// empty bytes (nothing is created).
+enum class MissingFile { Fail, CreateEmpty, ReadEmpty };
 
 struct ReadResult {
     std::optional<QByteArray> bytes; // empty optional: the file could not be read

@@ -1,11 +1,8 @@
 #include "pipeline/MessageStore.h"
 
-#include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
-
-#include <QFileInfo>
 
 using namespace MessageStoreFormat;
 
@@ -13,73 +10,50 @@ namespace {
 constexpr char kLineEnd[] = "\r\n\r\n";
 }
 
-MessageStore::MessageStore(QString path) : m_path(std::move(path)) {}
-
-MessageStore::FileStamp MessageStore::Stamp() const {
-    const QFileInfo info(m_path);
-    FileStamp stamp;
-    stamp.exists = info.exists();
-    if (stamp.exists) {
-        stamp.size = info.size();
-        stamp.modified = info.lastModified();
-        stamp.changed = info.metadataChangeTime();
-    }
-    return stamp;
+MessageStore::MessageStore(QString path, StoreWriter::Timing timing)
+    : m_path(std::move(path)), m_writer(m_path, timing) {
+    connect(&m_writer, &StoreWriter::StateChanged, this, &MessageStore::OnWriterStateChanged);
 }
+
+MessageStore::~MessageStore() = default;
 
 // Makes the part of the image behind the pending records the file's current content: read
 // again only when the file is not the one last read or written (the query bar only reads it,
 // but a user may restore or remove it).
 bool MessageStore::Refresh() {
-    const FileStamp stamp = Stamp();
-    if (m_known && stamp == m_stamp)
-        return true;
-    m_known = false;
-    AtomicFile::ReadResult read = AtomicFile::ReadAll(m_path, AtomicFile::MissingFile::CreateEmpty);
-    if (!read.ok()) {
-        m_lastError = read.error;
-        return false;
+    if (m_known) {
+        const StoreWriter::State state = m_writer.CurrentState();
+        if (state.externalChanges == m_externalChanges && FileStamp::Of(m_path) == state.stamp)
+            return true;
     }
-    m_image.truncate(m_pendingBytes);
-    m_image += *read.bytes;
-    m_stamp = Stamp();
-    m_known = true;
-    return true;
+    StoreWriter::Loaded loaded = m_writer.Load();
+    m_image = std::move(loaded.image);
+    m_known = loaded.readable;
+    m_externalChanges = loaded.externalChanges;
+    return m_known;
 }
 
-bool MessageStore::WriteImage() {
-    QString error;
-    if (!AtomicFile::Write(m_path, m_image, &error)) {
-        m_lastError = error;
-        return false;
-    }
-    m_stamp = Stamp();
-    m_known = true;
-    m_pendingBytes = 0;
-    m_pendingCount = 0;
-    m_writeFailing = false;
-    m_lastError.clear();
-    return true;
+void MessageStore::OnWriterStateChanged() {
+    // The writer found data.dat changed by another program and put the new messages in front
+    // of it: the image follows, so that what is searched is what is stored.
+    if (m_known && m_writer.CurrentState().externalChanges != m_externalChanges)
+        Refresh();
+    Q_EMIT StateChanged();
 }
 
-bool MessageStore::StoreRecord(int mailbox, QByteArrayView labelText, QByteArrayView recordText, qint64 counter,
+void MessageStore::StoreRecord(int mailbox, QByteArrayView labelText, QByteArrayView recordText, qint64 counter,
                                bool matched) {
-    const QByteArray record = EncodeRecord(mailbox, matched, counter, labelText, recordText, Clock::Now());
+    QByteArray record = EncodeRecord(mailbox, matched, counter, labelText, recordText, Clock::Now());
     m_image.prepend(record);
-    m_pendingBytes += record.size();
-    ++m_pendingCount;
-    return Flush();
+    m_writer.Append(std::move(record));
 }
 
 bool MessageStore::Flush() {
-    if (m_pendingCount == 0)
-        return true;
-    // Never write over contents that could not be read: the pending messages wait instead.
-    if (!Refresh() || !WriteImage()) {
-        m_writeFailing = true;
-        return false;
-    }
-    return true;
+    return m_writer.Flush();
+}
+
+bool MessageStore::Close() {
+    return m_writer.Close();
 }
 
 bool MessageStore::PurgeOldMessages(int retentionDays) {
@@ -91,16 +65,9 @@ bool MessageStore::PurgeOldMessages(int retentionDays) {
         if (!KeepOnPurge(today, span->year, span->month, span->day, retentionDays)) {
             // Everything from here on is older: drop it unread.
             const qsizetype keep = span->begin;
-            QString error;
-            if (!AtomicFile::Write(m_path, QByteArrayView(m_image).first(keep), &error)) {
-                m_lastError = error;
+            if (!m_writer.Replace(m_image.first(keep)))
                 return false;
-            }
             m_image.truncate(keep);
-            m_stamp = Stamp();
-            m_pendingBytes = 0;
-            m_pendingCount = 0;
-            m_writeFailing = false;
             return true;
         }
         pos = span->end + 1;
@@ -111,8 +78,7 @@ bool MessageStore::PurgeOldMessages(int retentionDays) {
 MessageStore::TodayMessages MessageStore::ReloadToday(const std::array<bool, kMailboxCount>& shown) {
     TodayMessages result;
     result.readable = Refresh();
-    const QByteArrayView image =
-        result.readable ? QByteArrayView(m_image) : QByteArrayView(m_image).first(m_pendingBytes);
+    const QByteArrayView image = m_image;
     const QDate today = Clock::Now().date();
     qint64 counter = 0;
     qsizetype pos = 0;

@@ -2,31 +2,43 @@
 
 #include "base/Mailboxes.h"
 #include "pipeline/MessageStoreFormat.h"
+#include "pipeline/StoreWriter.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <array>
 #include <optional>
 
-// The message store. It keeps the stored image of data.dat in memory and replaces the file
-// atomically after each message. A message that cannot be written stays pending in memory and
-// goes to the file with the next successful write; the old contents are never written over
-// without being known.
-class MessageStore {
+// The message store. It keeps the stored image of data.dat in memory, where the query bar
+// searches it, and hands each new message to a StoreWriter, which journals it at once and
+// rewrites data.dat from time to time on a thread of its own: storing a message never waits for
+// the disk. A message that cannot be written stays in memory and goes to disk with the next
+// successful write; the old contents are never written over without being known.
+class MessageStore : public QObject {
+    Q_OBJECT
 public:
-    explicit MessageStore(QString path);
+    explicit MessageStore(QString path, StoreWriter::Timing timing = {});
+    // Messages handed over are journaled before the store goes; Close() also writes data.dat.
+    ~MessageStore() override;
 
     const QString& Path() const { return m_path; }
 
-    // Puts one message in front of the store, stamped with Clock::Now(). Returns whether the
-    // file now holds it (false: it is pending, see WriteFailing()).
-    bool StoreRecord(int mailbox, QByteArrayView labelText, QByteArrayView recordText, qint64 counter, bool matched);
+    // Puts one message in front of the store, stamped with Clock::Now(), and hands it to the
+    // writer. Returns at once; see WriteFailing() for how the writing goes.
+    void StoreRecord(int mailbox, QByteArrayView labelText, QByteArrayView recordText, qint64 counter, bool matched);
 
-    // Tries again to write pending messages. True when none is left pending.
+    // Writes every pending message into data.dat now and waits for it. True when none is left
+    // pending.
     [[nodiscard]] bool Flush();
+
+    // At exit: Flush() and stop the writer. False when data.dat could not take everything: the
+    // pending messages are then in the journal beside data.dat, which the next start replays
+    // (as far as the journal could be written: WriteFailing() tells). Calling it again retries.
+    [[nodiscard]] bool Close();
 
     // Drops the messages older than the retention period (1-30 days). False when the file could
     // not be read or rewritten; it is then left as it was.
@@ -45,31 +57,28 @@ public:
     // Today's leading run of messages, newest first. shown[i] tells whether mailbox i + 1 is shown.
     [[nodiscard]] TodayMessages ReloadToday(const std::array<bool, kMailboxCount>& shown);
 
-    // The last write failed and messages are waiting in memory.
-    bool WriteFailing() const { return m_writeFailing; }
-    int PendingCount() const { return m_pendingCount; }
-    const QString& LastError() const { return m_lastError; }
+    // The journal or data.dat cannot be written; the messages wait in memory meanwhile.
+    bool WriteFailing() const { return m_writer.CurrentState().failing; }
+    // Messages not yet in data.dat.
+    int PendingCount() const { return m_writer.CurrentState().unwritten; }
+    // Messages stored so far (by this object) that are on disk, in the journal or in data.dat.
+    quint64 SafeCount() const { return m_writer.CurrentState().safe; }
+    QString LastError() const { return m_writer.CurrentState().lastError; }
 
     // The stored bytes as they are meant to be on disk (pending messages included).
     QByteArrayView StoredImage() const { return m_image; }
 
+Q_SIGNALS:
+    // WriteFailing() or LastError() changed.
+    void StateChanged();
+
 private:
-    struct FileStamp {
-        bool exists = false;
-        qint64 size = 0;
-        QDateTime modified, changed;
-        bool operator==(const FileStamp&) const = default;
-    };
-    FileStamp Stamp() const;
     bool Refresh();
-    bool WriteImage();
+    void OnWriterStateChanged();
 
     QString m_path;
-    QByteArray m_image;           // stored bytes: pending records, then the file as last read or written
-    qsizetype m_pendingBytes = 0; // leading bytes of m_image not yet in the file
-    int m_pendingCount = 0;
-    bool m_known = false; // the part behind the pending records is the file's current content
-    FileStamp m_stamp;    // the file as it was when it was last read or written
-    bool m_writeFailing = false;
-    QString m_lastError;
+    StoreWriter m_writer;
+    QByteArray m_image;            // stored bytes: pending records, then the file as last read or written
+    bool m_known = false;          // the part behind the pending records is the file's current content
+    quint64 m_externalChanges = 0; // the writer's count of outside changes the image has taken in
 };

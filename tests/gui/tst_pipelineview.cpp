@@ -12,6 +12,7 @@
 #include "pipeline/AttentionTable.h"
 #include "pipeline/MessagePanes.h"
 #include "pipeline/MessageStore.h"
+#include "pipeline/StoreJournal.h"
 #include "support/TestSupport.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/MessageBox.h"
@@ -51,8 +52,10 @@ private:
     }
     void Command(int id) { m_frame->Router().Action(id)->trigger(); }
     template <typename T> T* Find(const QString& name) { return m_frame->findChild<T*>(name); }
+    // What is stored: data.dat and the journal beside it.
     QList<MessageStoreFormat::Message> Stored() {
-        return MessageStoreFormat::Decode(TestSupport::ReadFile(m_dir->filePath("data.dat")));
+        return MessageStoreFormat::Decode(
+            StoreJournal::ReadStoreImage(m_dir->filePath("data.dat")).bytes.value_or(QByteArray()));
     }
 
     void StartFrame() {
@@ -124,8 +127,8 @@ private Q_SLOTS:
         QCOMPARE(hello.foreground().color(), Ref(kBox1Colour));
         QVERIFY(!hello.fontUnderline());
 
+        QTRY_COMPARE(Stored().size(), 3); // the writer's thread journals them
         const auto stored = Stored();
-        QCOMPARE(stored.size(), 3);
         QCOMPARE(stored[1].mailbox, 2);
         QVERIFY(stored[1].matched);
         QCOMPARE(stored[1].body, QByteArray("Box2     cold call 010-5555666"));
@@ -150,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(lamp->pixmap().toImage(), Pictures::Bitmap(130).toImage());
         QTRY_COMPARE(lamp->pixmap().toImage(), Pictures::Bitmap(169).toImage());
         QCOMPARE(View()->Counter(), 1);
-        QCOMPARE(Stored().size(), 1);
+        QTRY_COMPARE(Stored().size(), 1);
     }
 
     void frozenDisplayCatchesUp() {
@@ -258,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(Text(MessagePanes::kAll).startsWith("0002  Box3     second hot "));
         QVERIFY(Text(MessagePanes::kMine).contains("second hot"));
         Send(1, "third");
-        QCOMPARE(Stored().first().number, QByteArray("0003"));
+        QTRY_COMPARE(Stored().value(0).number, QByteArray("0003"));
     }
 
     void viewStandsAlone() {
@@ -293,19 +296,26 @@ private Q_SLOTS:
         const QString path = m_dir->filePath("data.dat");
         const QString aside = m_dir->filePath("aside.dat");
         QVERIFY(QFile::rename(path, aside));
-        QVERIFY(QDir(m_dir->path()).mkdir("data.dat")); // nothing can be written now
+        // Nothing can be written now, neither data.dat nor the journal beside it.
+        QVERIFY(QDir(m_dir->path()).mkdir("data.dat"));
+        QVERIFY(QFile::remove(m_dir->filePath("data.journal")));
+        QVERIFY(QDir(m_dir->path()).mkdir("data.journal"));
         Send(1, "while failing one");
         Send(3, "while failing two");
         QVERIFY(Text(MessagePanes::kAll).startsWith("0003  Box3     while failing two"));
-        QVERIFY(Find<QLabel>("pane0")->text().contains("data.dat"));
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QLabel>("pane0")->text().contains("data.dat"), 30'000);
         QVERIFY(QDir(m_dir->path()).rmdir("data.dat"));
+        QVERIFY(QDir(m_dir->path()).rmdir("data.journal"));
         QVERIFY(QFile::rename(aside, path));
         Send(1, "after");
-        QCOMPARE(Find<QLabel>("pane0")->text(), QStringLiteral("等待指令..."));
-        QStringList numbers;
-        for (const auto& message : Stored())
-            numbers << QString::fromLatin1(message.number);
-        QCOMPARE(numbers, (QStringList{"0004", "0003", "0002", "0001"}));
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>("pane0")->text(), QStringLiteral("等待指令..."), 30'000);
+        const auto numbers = [this] {
+            QStringList numbers;
+            for (const auto& message : Stored())
+                numbers << QString::fromLatin1(message.number);
+            return numbers;
+        };
+        QTRY_COMPARE(numbers(), (QStringList{"0004", "0003", "0002", "0001"}));
     }
 };
 

@@ -1,0 +1,181 @@
+#include "pipeline/StoreJournal.h"
+
+#include "pipeline/MessageStoreFormat.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QtEndian>
+#include <zlib.h>
+
+namespace {
+
+constexpr char kMark[] = {'\x50', '\x4A', '\x52', '\xA5'};
+constexpr qsizetype kMarkSize = sizeof(kMark);
+constexpr qsizetype kHeaderSize = kMarkSize + 8; // mark, length, check
+constexpr char kBaseTag[] = {'\0', 'B', 'A', 'S', 'E'};
+constexpr qsizetype kBaseSize = sizeof(kBaseTag) + 12;
+constexpr qsizetype kBaseHead = 64 * 1024; // the bytes of data.dat the base's check covers
+// A record holds a text of at most 1021 bytes; anything far longer is damage.
+constexpr quint32 kMaxRecordSize = 64 * 1024;
+
+quint32 Crc32(QByteArrayView a, QByteArrayView b) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(a.data()), uInt(a.size()));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(b.data()), uInt(b.size()));
+    return quint32(crc);
+}
+
+// Whether the bytes are one whole data.dat record and nothing else.
+bool IsOneRecord(QByteArrayView record) {
+    const auto span = MessageStoreFormat::NextRecord(record, 0);
+    return span && span->begin == 0 && span->end == record.size() - 1;
+}
+
+} // namespace
+
+namespace StoreJournal {
+
+Base BaseOf(QByteArrayView stored) {
+    return Base{stored.size(), Crc32(stored.first(qMin(stored.size(), kBaseHead)), {})};
+}
+
+QByteArray EncodeBase(const Base& base) {
+    QByteArray payload(kBaseTag, sizeof(kBaseTag));
+    char number[8];
+    qToLittleEndian(quint64(base.size), number);
+    payload.append(number, 8);
+    qToLittleEndian(base.headCheck, number);
+    payload.append(number, 4);
+    return EncodeEntry(payload);
+}
+
+QString PathFor(const QString& dataPath) {
+    return QFileInfo(dataPath).dir().filePath(QStringLiteral("data.journal"));
+}
+
+QByteArray EncodeEntry(QByteArrayView record) {
+    QByteArray entry;
+    entry.reserve(kHeaderSize + record.size());
+    entry.append(kMark, kMarkSize);
+    char length[4];
+    qToLittleEndian(quint32(record.size()), length);
+    entry.append(length, 4);
+    char check[4];
+    qToLittleEndian(Crc32(QByteArrayView(length, 4), record), check);
+    entry.append(check, 4);
+    entry.append(record.data(), record.size());
+    return entry;
+}
+
+Entries Decode(QByteArrayView journal) {
+    Entries entries;
+    QSet<QByteArray> seen; // an append retried after a failed flush may have reached the disk twice
+    const QByteArrayView mark(kMark, kMarkSize);
+    qsizetype pos = 0;
+    while (pos < journal.size()) {
+        const qsizetype at = journal.indexOf(mark, pos);
+        if (at < 0) {
+            entries.damagedBytes += journal.size() - pos;
+            break;
+        }
+        entries.damagedBytes += at - pos;
+        bool sound = journal.size() - at >= kHeaderSize;
+        quint32 length = 0;
+        if (sound) {
+            length = qFromLittleEndian<quint32>(journal.data() + at + kMarkSize);
+            sound = length <= kMaxRecordSize && journal.size() - at - kHeaderSize >= qsizetype(length);
+        }
+        QByteArrayView record;
+        if (sound) {
+            record = journal.sliced(at + kHeaderSize, length);
+            const quint32 check = qFromLittleEndian<quint32>(journal.data() + at + kMarkSize + 4);
+            sound = check == Crc32(journal.sliced(at + kMarkSize, 4), record);
+        }
+        if (sound && record.size() == kBaseSize && record.startsWith(QByteArrayView(kBaseTag, sizeof(kBaseTag)))) {
+            if (!entries.base && entries.records.isEmpty())
+                entries.base = Base{qint64(qFromLittleEndian<quint64>(record.data() + sizeof(kBaseTag))),
+                                    qFromLittleEndian<quint32>(record.data() + sizeof(kBaseTag) + 8)};
+            pos = at + kHeaderSize + length;
+            continue;
+        }
+        sound = sound && IsOneRecord(record);
+        if (!sound) {
+            // Damaged or torn: look for the next mark behind this one.
+            entries.damagedBytes += qMin(journal.size() - at, qsizetype(1));
+            pos = at + 1;
+            continue;
+        }
+        const QByteArray bytes = record.toByteArray();
+        if (!seen.contains(bytes)) {
+            seen.insert(bytes);
+            entries.records.append(bytes);
+        }
+        pos = at + kHeaderSize + length;
+    }
+    return entries;
+}
+
+qsizetype AppliedCount(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base) {
+    if (base && BaseOf(stored) == *base)
+        return 0;
+    const auto newest = MessageStoreFormat::NextRecord(stored, 0);
+    if (!newest || newest->begin != 0)
+        return 0;
+    const QByteArrayView first = stored.first(newest->end + 1);
+    for (qsizetype j = records.size() - 1; j >= 0; --j) {
+        if (records[j] != first)
+            continue;
+        // data.dat must hold this record and every older journaled one in front, newest first.
+        qsizetype pos = 0;
+        for (qsizetype i = j; i >= 0; --i) {
+            if (!stored.sliced(pos).startsWith(records[i]))
+                return 0;
+            pos += records[i].size();
+        }
+        return j + 1;
+    }
+    return 0;
+}
+
+QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base) {
+    const qsizetype applied = AppliedCount(stored, records, base);
+    qsizetype size = stored.size();
+    for (qsizetype i = applied; i < records.size(); ++i)
+        size += records[i].size();
+    QByteArray out;
+    out.reserve(size);
+    for (qsizetype i = records.size() - 1; i >= applied; --i)
+        out += records[i];
+    out += stored;
+    return out;
+}
+
+AtomicFile::ReadResult ReadStoreImage(const QString& dataPath) {
+    using AtomicFile::MissingFile;
+    const QString journalPath = PathFor(dataPath);
+    AtomicFile::ReadResult result;
+    // The program may rewrite data.dat and empty the journal between the two reads. A journal
+    // that still begins as it did before data.dat was read was not emptied meanwhile, so it
+    // holds every record that data.dat might lack; otherwise read again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const AtomicFile::ReadResult before = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
+        const AtomicFile::ReadResult stored = AtomicFile::ReadAll(dataPath, MissingFile::ReadEmpty);
+        const AtomicFile::ReadResult after = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
+        if (!stored.ok())
+            return stored;
+        if (!after.ok()) {
+            result.error = after.error;
+            return result;
+        }
+        if (before.ok() && after.bytes->startsWith(*before.bytes)) {
+            const Entries entries = Decode(*after.bytes);
+            result.bytes = Apply(*stored.bytes, entries.records, entries.base);
+            return result;
+        }
+    }
+    result.error = QStringLiteral("the store kept changing while it was read");
+    return result;
+}
+
+} // namespace StoreJournal

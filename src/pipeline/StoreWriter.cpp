@@ -1,0 +1,421 @@
+#include "pipeline/StoreWriter.h"
+
+#include "base/AtomicFile.h"
+#include "base/Logging.h"
+#include "pipeline/StoreJournal.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+FileStamp FileStamp::Of(const QString& path) {
+    const QFileInfo info(path);
+    FileStamp stamp;
+    stamp.exists = info.exists();
+    if (stamp.exists) {
+        stamp.size = info.size();
+        stamp.modified = info.lastModified();
+        stamp.changed = info.metadataChangeTime();
+    }
+    return stamp;
+}
+
+namespace {
+
+// Waits until the file's written bytes are on the disk.
+bool SyncToDisk(QFile& file) {
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#elif defined(Q_OS_LINUX)
+    return ::fdatasync(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+} // namespace
+
+// Lives on the writer's thread; every file of the store is touched here only.
+class StoreWriter::Worker : public QObject {
+public:
+    Worker(StoreWriter& owner, QString dataPath, Timing timing)
+        : m_owner(owner), m_dataPath(std::move(dataPath)), m_journalPath(StoreJournal::PathFor(m_dataPath)),
+          m_timing(timing), m_timer(this) {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+        m_clock.start();
+    }
+
+    // Takes over what the window thread handed over and journals it.
+    void Drain() {
+        Start();
+        QList<QByteArray> records;
+        {
+            QMutexLocker lock(&m_owner.m_mutex);
+            records.swap(m_owner.m_inbox);
+        }
+        if (records.isEmpty())
+            return;
+        const qint64 now = m_clock.elapsed();
+        if (m_unwritten.isEmpty())
+            m_firstUnwrittenAt = now;
+        m_lastArrivalAt = now;
+        m_handedOver += quint64(records.size());
+        m_unwritten += records;
+        Journal();
+        Schedule();
+        Publish();
+    }
+
+    Loaded Load() {
+        Drain();
+        Loaded loaded;
+        const std::optional<QByteArray> stored = ReadData(false);
+        if (!stored) {
+            for (qsizetype i = m_unwritten.size() - 1; i >= 0; --i)
+                loaded.image += m_unwritten[i];
+            Publish();
+            return loaded;
+        }
+        loaded.readable = true;
+        // The journal of an earlier run is replayed into data.dat before anyone reads it.
+        if (m_replayPending && !m_unwritten.isEmpty())
+            loaded.image = WriteData(*stored);
+        else
+            loaded.image = m_unwritten.isEmpty() ? *stored : StoreJournal::Apply(*stored, m_unwritten);
+        m_replayPending = false;
+        loaded.externalChanges = m_externalChanges;
+        Schedule();
+        Publish();
+        return loaded;
+    }
+
+    bool Replace(const QByteArray& image) {
+        Drain();
+        QString error;
+        const bool ok = AtomicFile::Write(m_dataPath, image, &error);
+        if (ok)
+            Written(image);
+        else
+            Fail(m_dataFailing, QStringLiteral("data.dat"), error);
+        Schedule();
+        Publish();
+        return ok;
+    }
+
+    bool Flush() {
+        Drain();
+        if (!m_unwritten.isEmpty()) {
+            if (const std::optional<QByteArray> stored = ReadData())
+                WriteData(*stored);
+            // What data.dat could not take waits in the journal for the next start.
+            if (!m_unwritten.isEmpty())
+                Journal();
+        }
+        Schedule();
+        Publish();
+        return m_unwritten.isEmpty();
+    }
+
+    void StopTimer() { m_timer.stop(); }
+
+private:
+    // The records of the last run's journal are the first unwritten ones.
+    void Start() {
+        if (m_started)
+            return;
+        m_started = true;
+        const AtomicFile::ReadResult journal = AtomicFile::ReadAll(m_journalPath, AtomicFile::MissingFile::ReadEmpty);
+        if (!journal.ok()) {
+            qCWarning(lcStore) << "cannot read the journal" << m_journalPath << journal.error;
+            return;
+        }
+        const StoreJournal::Entries entries = StoreJournal::Decode(*journal.bytes);
+        if (entries.damagedBytes > 0)
+            qCWarning(lcStore) << "journal" << m_journalPath << ": dropped" << entries.damagedBytes
+                               << "bytes that form no sound entry";
+        m_unwritten = entries.records;
+        m_journalBase = entries.base;
+        m_journaled = m_unwritten.size();
+        m_firstUnwrittenAt = m_lastArrivalAt = m_clock.elapsed();
+    }
+
+    // data.dat's bytes, or nothing when it cannot be read; it is never written over then.
+    // A read that is not for a write only says why it failed.
+    std::optional<QByteArray> ReadData(bool forWrite = true) {
+        FileStamp before = FileStamp::Of(m_dataPath);
+        AtomicFile::ReadResult read = AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty);
+        if (!before.exists)
+            before = FileStamp::Of(m_dataPath); // the read created it
+        if (!read.ok()) {
+            if (forWrite) {
+                Fail(m_dataFailing, QStringLiteral("data.dat"), read.error);
+            } else {
+                qCWarning(lcStore).noquote() << "cannot read" << m_dataPath << ":" << read.error;
+                m_lastError = read.error;
+            }
+            return std::nullopt;
+        }
+        if (m_stampKnown && before != m_stamp) {
+            ++m_externalChanges;
+            qCInfo(lcStore) << m_dataPath << "was changed by another program; new messages go in front of it";
+        }
+        m_stamp = before;
+        m_stampKnown = true;
+        m_base = StoreJournal::BaseOf(*read.bytes);
+        return std::move(read.bytes);
+    }
+
+    // Puts the unwritten messages in front of stored and replaces data.dat by the result.
+    QByteArray WriteData(const QByteArray& stored) {
+        if (StoreJournal::AppliedCount(stored, m_unwritten, m_journalBase) == m_unwritten.size()) {
+            Written(stored); // a rewrite that was not followed by emptying the journal
+            return stored;
+        }
+        QByteArray image = StoreJournal::Apply(stored, m_unwritten, m_journalBase);
+        QString error;
+        if (!AtomicFile::Write(m_dataPath, image, &error)) {
+            Fail(m_dataFailing, QStringLiteral("data.dat"), error);
+            return image;
+        }
+        Written(image);
+        return image;
+    }
+
+    // data.dat holds every message handed over: the journal is emptied.
+    void Written(QByteArrayView stored) {
+        m_base = StoreJournal::BaseOf(stored);
+        m_journalBase.reset();
+        m_stamp = FileStamp::Of(m_dataPath);
+        m_stampKnown = true;
+        m_unwritten.clear();
+        m_journaled = 0;
+        m_dataFailing = m_journalFailing = false;
+        m_lastError.clear();
+        m_lastRewriteAt = m_clock.elapsed();
+        m_rewritten = true;
+        if (!m_journal.isOpen() && QFileInfo::exists(m_journalPath)) {
+            m_journal.setFileName(m_journalPath);
+            if (!m_journal.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+                qCWarning(lcStore) << "cannot open the journal to empty it:" << m_journal.errorString();
+        }
+        // Left full, the journal only repeats what data.dat holds: a replay skips it.
+        if (m_journal.isOpen() && (!m_journal.resize(0) || !SyncToDisk(m_journal)))
+            qCWarning(lcStore) << "cannot empty the journal:" << m_journal.errorString();
+    }
+
+    // Appends the messages that are only in memory to the journal and waits for the disk.
+    void Journal() {
+        if (m_journaled >= m_unwritten.size())
+            return;
+        // A journal taken away or replaced meanwhile would swallow the messages: open the one at
+        // the path.
+        const QFileInfo onDisk(m_journalPath);
+        if (m_journal.isOpen() && (!onDisk.isFile() || onDisk.size() != m_journal.size())) {
+            m_journal.close();
+            m_journaled = 0; // the new journal gets every message data.dat lacks
+        }
+        if (!m_journal.isOpen()) {
+            m_journal.setFileName(m_journalPath);
+            if (!m_journal.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+                Fail(m_journalFailing, QStringLiteral("journal"), m_journal.errorString());
+                return;
+            }
+        }
+        QByteArray entries;
+        // A journal begins with what data.dat held then, so that a replay knows data.dat lacks
+        // all of it while data.dat is still the same.
+        if (m_journal.size() == 0 && m_base) {
+            m_journalBase = m_base;
+            entries += StoreJournal::EncodeBase(*m_base);
+        }
+        for (qsizetype i = m_journaled; i < m_unwritten.size(); ++i)
+            entries += StoreJournal::EncodeEntry(m_unwritten[i]);
+        const qint64 sizeBefore = m_journal.size();
+        if (m_journal.write(entries) != entries.size() || !SyncToDisk(m_journal)) {
+            Fail(m_journalFailing, QStringLiteral("journal"), m_journal.errorString());
+            // A torn entry would be dropped by a reader anyway; cut it off where possible.
+            if (!m_journal.resize(sizeBefore))
+                qCWarning(lcStore) << "cannot cut a torn entry off the journal:" << m_journal.errorString();
+            m_journal.close();
+            return;
+        }
+        m_journaled = m_unwritten.size();
+        m_journalFailing = false;
+        if (!m_dataFailing)
+            m_lastError.clear();
+    }
+
+    void Fail(bool& flag, const QString& what, const QString& error) {
+        if (!flag || m_lastError != error)
+            qCWarning(lcStore).noquote() << "cannot write the store's" << what << ":" << error;
+        flag = true;
+        m_lastError = error;
+    }
+
+    void OnTimer() {
+        Drain();
+        Journal();
+        if (!m_unwritten.isEmpty() && m_clock.elapsed() >= Due()) {
+            if (const std::optional<QByteArray> stored = ReadData())
+                WriteData(*stored);
+        }
+        Schedule();
+        Publish();
+    }
+
+    // When data.dat is to be rewritten next: a few seconds after the messages stop, but no later
+    // than an interval after the oldest unwritten one, and never sooner than an interval after
+    // the last rewrite; after a failure, once the retry delay has passed.
+    qint64 Due() const {
+        const qint64 interval = m_timing.rewriteInterval.count();
+        if (m_dataFailing || m_journalFailing)
+            return m_failedAt + m_timing.retryDelay.count();
+        const qint64 wanted =
+            qMin(m_lastArrivalAt + qint64(m_timing.quietDelay.count()), m_firstUnwrittenAt + interval);
+        return m_rewritten ? qMax(m_lastRewriteAt + interval, wanted) : wanted;
+    }
+
+    void Schedule() {
+        if (m_unwritten.isEmpty()) {
+            m_timer.stop();
+            return;
+        }
+        if (m_dataFailing || m_journalFailing) {
+            if (m_timer.isActive() && m_retryScheduled)
+                return;
+            m_failedAt = m_clock.elapsed();
+        }
+        m_retryScheduled = m_dataFailing || m_journalFailing;
+        m_timer.start(int(qMax<qint64>(0, Due() - m_clock.elapsed())));
+    }
+
+    void Publish() {
+        State state;
+        state.failing = m_dataFailing || m_journalFailing;
+        state.unwritten = int(m_unwritten.size());
+        state.safe = m_handedOver - quint64(m_unwritten.size() - m_journaled);
+        state.lastError = m_lastError;
+        state.stamp = m_stamp;
+        state.externalChanges = m_externalChanges;
+        bool changed = false;
+        {
+            QMutexLocker lock(&m_owner.m_mutex);
+            const State& old = m_owner.m_state;
+            changed = old.failing != state.failing || old.lastError != state.lastError ||
+                      old.externalChanges != state.externalChanges;
+            m_owner.m_state = state;
+        }
+        if (changed)
+            Q_EMIT m_owner.StateChanged();
+    }
+
+    StoreWriter& m_owner;
+    const QString m_dataPath;
+    const QString m_journalPath;
+    const Timing m_timing;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QFile m_journal;
+
+    bool m_started = false;
+    bool m_replayPending = true;
+    QList<QByteArray> m_unwritten; // oldest first: messages not yet in data.dat
+    qsizetype m_journaled = 0;     // how many of them are in the journal
+    quint64 m_handedOver = 0;
+    bool m_dataFailing = false, m_journalFailing = false, m_retryScheduled = false;
+    QString m_lastError;
+    FileStamp m_stamp;
+    bool m_stampKnown = false;
+    std::optional<StoreJournal::Base> m_base;        // data.dat as last read or written
+    std::optional<StoreJournal::Base> m_journalBase; // data.dat as the journal began
+    quint64 m_externalChanges = 0;
+    bool m_rewritten = false;
+    qint64 m_firstUnwrittenAt = 0, m_lastArrivalAt = 0, m_lastRewriteAt = 0, m_failedAt = 0;
+};
+
+template <typename F> auto StoreWriter::RunOnWorker(F f) {
+    EnsureRunning();
+    using Result = decltype(f());
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(m_worker.get(), f, Qt::BlockingQueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(
+            m_worker.get(), [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+}
+
+StoreWriter::StoreWriter(QString dataPath) : StoreWriter(std::move(dataPath), Timing{}) {}
+
+StoreWriter::StoreWriter(QString dataPath, Timing timing)
+    : m_worker(std::make_unique<Worker>(*this, std::move(dataPath), timing)) {
+    m_thread.setObjectName(QStringLiteral("StoreWriter"));
+    m_worker->moveToThread(&m_thread);
+    EnsureRunning();
+}
+
+StoreWriter::~StoreWriter() {
+    if (m_thread.isRunning()) {
+        RunOnWorker([this] { m_worker->Drain(); });
+        Stop();
+    }
+}
+
+void StoreWriter::Stop() {
+    // The timer belongs to the thread and is stopped there.
+    RunOnWorker([this] { m_worker->StopTimer(); });
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void StoreWriter::EnsureRunning() {
+    if (!m_thread.isRunning())
+        m_thread.start();
+}
+
+void StoreWriter::Append(QByteArray record) {
+    EnsureRunning();
+    bool wake = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        wake = m_inbox.isEmpty();
+        m_inbox.append(std::move(record));
+    }
+    // One call takes all that arrived meanwhile: a burst is journaled with one flush.
+    if (wake)
+        QMetaObject::invokeMethod(
+            m_worker.get(), [w = m_worker.get()] { w->Drain(); }, Qt::QueuedConnection);
+}
+
+StoreWriter::Loaded StoreWriter::Load() {
+    return RunOnWorker([this] { return m_worker->Load(); });
+}
+
+bool StoreWriter::Replace(const QByteArray& image) {
+    return RunOnWorker([this, &image] { return m_worker->Replace(image); });
+}
+
+bool StoreWriter::Flush() {
+    return RunOnWorker([this] { return m_worker->Flush(); });
+}
+
+bool StoreWriter::Close() {
+    if (!Flush())
+        return false;
+    Stop();
+    return true;
+}
+
+StoreWriter::State StoreWriter::CurrentState() const {
+    QMutexLocker lock(&m_mutex);
+    return m_state;
+}
