@@ -1,6 +1,8 @@
 #include "app/ConfigFile.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -201,6 +203,28 @@ private Q_SLOTS:
         QCOMPARE(ConfigFile::Load(path, read), ConfigFile::LoadResult::Ok);
         CompareSettings(read, Sample());
         QCOMPARE(TestSupport::ReadFile(path), ConfigFile::Serialize(Sample()));
+    }
+
+    // The config.ini delivered with the program holds the start values (no mailbox named or
+    // shown, COM1, beep on), in the source tree and beside the built program alike.
+    void deliveredDefault_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("source") << QDir::cleanPath(QStringLiteral(PELORIN_TEST_DATA "/../../res/config.ini"));
+        QTest::newRow("beside the program") << QFileInfo(PELORIN_EXE).dir().filePath("config.ini");
+    }
+    void deliveredDefault() {
+        QFETCH(QString, path);
+        QCOMPARE(TestSupport::ReadFile(path), ConfigFile::Serialize(Settings{}));
+        Settings loaded = Sample();
+        QCOMPARE(ConfigFile::Load(path, loaded), ConfigFile::LoadResult::Ok);
+        for (const MailboxSettings& mailbox : loaded.mailboxes) {
+            QVERIFY(mailbox.name.isEmpty());
+            QVERIFY(!mailbox.shown);
+        }
+        QCOMPARE(loaded.portName, QByteArray("COM1"));
+        QCOMPARE(loaded.baudRate, QByteArray("9600"));
+        QVERIFY(!loaded.storageModel);
+        QVERIFY(loaded.beepOption);
     }
 };
 

@@ -1,7 +1,10 @@
-// The program as a user starts it: it comes up without a settings file, options are read before
-// any window, and SIGTERM or SIGINT end it the normal way, with the settings written.
+// The program as a user starts it: a first start gets the delivered settings file, options are
+// read before any window, and SIGTERM or SIGINT end it the normal way, with the settings written.
+#include "app/ConfigFile.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,19 +14,34 @@
 namespace {
 constexpr int kConfigSize = 8 * 2 + 127;
 
-void StartProgram(QProcess& program, const QString& dataDir, const QStringList& extra = {}) {
+void StartProgram(QProcess& program, const QString& dataDir, const QStringList& extra = {},
+                  const QString& executable = PELORIN_EXE) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("PELORIN_MESSAGEBOX", "stderr");
     program.setProcessEnvironment(env);
-    program.start(PELORIN_EXE, QStringList{"--data-dir", dataDir} + extra);
+    program.start(executable, QStringList{"--data-dir", dataDir} + extra);
     QVERIFY(program.waitForStarted());
 }
 
-// The missing settings file is reported on standard error once start-up has reached it.
-void WaitForStartupMessage(QProcess& program, QByteArray& errors) {
-    QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains("config.ini"), 30000);
-    QVERIFY(errors.contains("[错误] 无法找到系统配置文件\"config.ini\",请与供应商联系！"));
+// Start-up has reached the settings: a first start leaves the delivered config.ini in the data
+// directory.
+void WaitForStartup(const QString& dataDir) {
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(dataDir).filePath("config.ini")), 30000);
+}
+
+// A copy of the program in a folder of its own, with a delivered config.ini where it is given.
+QString InstallProgram(const QString& root, const QString& deliveredAt, const QByteArray& delivered) {
+    const QString program = root + "/bin/pelorin";
+    QDir().mkpath(root + "/bin");
+    if (!QFile::copy(PELORIN_EXE, program))
+        return {};
+    if (!deliveredAt.isEmpty()) {
+        QDir().mkpath(QFileInfo(root + "/" + deliveredAt).path());
+        if (!TestSupport::WriteFile(root + "/" + deliveredAt, delivered))
+            return {};
+    }
+    return program;
 }
 } // namespace
 
@@ -43,8 +61,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QProcess program;
         StartProgram(program, dir.path(), options);
-        QByteArray errors;
-        WaitForStartupMessage(program, errors);
+        WaitForStartup(dir.path());
         QTest::qWait(300);
         QElapsedTimer clock;
         clock.start();
@@ -56,6 +73,54 @@ private Q_SLOTS:
         const QByteArray config = TestSupport::ReadFile(dir.filePath("config.ini"));
         QCOMPARE(config.size(), kConfigSize);
         QVERIFY(config.startsWith(QByteArray("\r\n").repeated(8)));
+    }
+
+    // A first start copies the delivered config.ini into the data directory, as an installer
+    // would; the program finds it beside itself or in the installed share folder. Only when
+    // neither holds one is the missing file reported.
+    void firstStart_data() {
+        QTest::addColumn<QString>("deliveredAt");
+        QTest::addColumn<bool>("ownConfig"); // the data directory already has one
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("beside the program") << "bin/config.ini" << false << true;
+        QTest::newRow("installed share folder") << "share/pelorin/config.ini" << false << true;
+        QTest::newRow("the data directory's own") << "bin/config.ini" << true << false;
+        QTest::newRow("none delivered") << "" << false << false;
+    }
+    void firstStart() {
+        QFETCH(QString, deliveredAt);
+        QFETCH(bool, ownConfig);
+        QFETCH(bool, copied);
+        QTemporaryDir root;
+        QTemporaryDir data;
+        Settings delivered;
+        delivered.title = "delivered";
+        Settings own;
+        own.title = "own";
+        const QString executable = InstallProgram(root.path(), deliveredAt, ConfigFile::Serialize(delivered));
+        QVERIFY(!executable.isEmpty());
+        if (ownConfig)
+            QVERIFY(ConfigFile::Save(data.filePath("config.ini"), own));
+
+        // A port that cannot be opened is reported last in start-up.
+        QProcess program;
+        StartProgram(program, data.path(), {"--no-splash", "--device", root.filePath("no-such-port")}, executable);
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains("[警告]"), 30000);
+        const QByteArray missing = "[错误] 无法找到系统配置文件\"config.ini\",请与供应商联系！";
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+        errors += program.readAllStandardError();
+        QCOMPARE(errors.contains(missing), !copied && !ownConfig);
+        // What was loaded is what is written at exit.
+        const QByteArray config = TestSupport::ReadFile(data.filePath("config.ini"));
+        if (copied)
+            QCOMPARE(config, ConfigFile::Serialize(delivered));
+        else if (ownConfig)
+            QCOMPARE(config, ConfigFile::Serialize(own));
+        else
+            QVERIFY(config.startsWith(QByteArray("\r\n").repeated(8)));
     }
 
     void commandLine_data() {

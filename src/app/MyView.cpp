@@ -149,7 +149,7 @@ void CMyView::SetQuitCheck(std::function<bool()> quitRequested) {
 
 bool CMyView::LoadSettings() {
     const ConfigFile::LoadResult result =
-        ConfigFile::Load(DataDirectory::FilePath(QStringLiteral("config.ini")), m_settings);
+        ConfigFile::Load(DataDirectory::InstallDefault(QStringLiteral("config.ini")), m_settings);
     if (result == ConfigFile::LoadResult::Ok)
         return true;
     MessageBox::Show(this, ConfigFile::Message(result), QStringLiteral("错误"), MessageBox::Icon::Error);

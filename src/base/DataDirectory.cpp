@@ -1,5 +1,8 @@
 #include "base/DataDirectory.h"
 
+#include "base/AtomicFile.h"
+#include "base/Logging.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -53,6 +56,21 @@ QString DeliveredFilePath(const QString& fileName) {
             return QDir::cleanPath(path);
     }
     return candidates.first();
+}
+
+QString InstallDefault(const QString& fileName) {
+    const QString target = FilePath(fileName);
+    if (QFileInfo::exists(target))
+        return target;
+    const QString delivered = DeliveredFilePath(fileName);
+    if (!QFileInfo::exists(delivered))
+        return target;
+    const AtomicFile::ReadResult read = AtomicFile::ReadAll(delivered);
+    QString error = read.error;
+    if (read.ok() && AtomicFile::Write(target, *read.bytes, &error))
+        return target;
+    qCWarning(lcApp) << "cannot copy the delivered" << delivered << "into the data folder:" << error;
+    return delivered;
 }
 
 } // namespace DataDirectory

@@ -16,4 +16,10 @@ QString FilePath(const QString& fileName);
 // exists, or the data-folder path when none does.
 QString DeliveredFilePath(const QString& fileName);
 
+// A delivered file the program then keeps in the data folder (config.ini): when the data folder
+// has none, the delivered one is copied there first, as an installer would. Returns the path to
+// read: the data folder's, or the delivered file's when it could not be copied; the data
+// folder's path when neither exists.
+QString InstallDefault(const QString& fileName);
+
 } // namespace DataDirectory
