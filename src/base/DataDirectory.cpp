@@ -44,6 +44,10 @@ QString FilePath(const QString& fileName) {
     return QDir(Path()).filePath(fileName);
 }
 
+QString ExistingFilePath(const QString& fileName) {
+    return QDir(Resolve()).filePath(fileName);
+}
+
 QString DeliveredFilePath(const QString& fileName) {
     const QString appDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = {

@@ -10,6 +10,8 @@ namespace DataDirectory {
 void SetOverride(const QString& dir);
 QString Path();
 QString FilePath(const QString& fileName);
+// The same path, for readers that must write nothing: the folder is not created.
+QString ExistingFilePath(const QString& fileName);
 
 // Files delivered with the program (mileage data, help) are looked for in the data folder,
 // then beside the executable, then in the installed share folder. Returns the first that

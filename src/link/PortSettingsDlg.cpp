@@ -16,15 +16,6 @@ namespace {
 QString PortText(int port) {
     return QStringLiteral("COM%1").arg(port);
 }
-
-CHoverButton* MakeButton(const QString& text, int id, int iconId, const QString& tip) {
-    auto* button = new CHoverButton(text);
-    button->setObjectName(QStringLiteral("button%1").arg(id));
-    button->SetHoverIcons(iconId, CHoverButton::kGreyIdleIcon);
-    button->UseParentBackground();
-    button->SetTipText(tip);
-    return button;
-}
 } // namespace
 
 CPortSettingsDlg::CPortSettingsDlg(const PortMap& ports, QWidget* parent) : CTileBkDialog(parent) {
@@ -71,9 +62,9 @@ CPortSettingsDlg::CPortSettingsDlg(const PortMap& ports, QWidget* parent) : CTil
     addRow(QStringLiteral("停止位："), AddCombo(kStopBitsId, {QStringLiteral("1")}, false));
     addRow(QStringLiteral("协议："), AddCombo(kFlowControlId, {QStringLiteral("comNone")}, false));
 
-    CHoverButton* ok = MakeButton(QStringLiteral("确定"), 1, kOkIconId, QStringLiteral("确认修改"));
+    CHoverButton* ok = CHoverButton::ForDialog(QStringLiteral("确定"), 1, kOkIconId, QStringLiteral("确认修改"));
     ok->setDefault(true);
-    CHoverButton* cancel = MakeButton(QStringLiteral("取消"), 2, kCancelIconId, ReturnToMainTip());
+    CHoverButton* cancel = CHoverButton::ForDialog(QStringLiteral("取消"), 2, kCancelIconId, ReturnToMainTip());
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;

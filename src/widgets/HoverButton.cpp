@@ -72,6 +72,15 @@ CHoverButton::CHoverButton(const QString& text, QWidget* parent) : QPushButton(t
     setAttribute(Qt::WA_Hover, false);
 }
 
+CHoverButton* CHoverButton::ForDialog(const QString& text, int id, int iconId, const QString& tip) {
+    auto* button = new CHoverButton(text);
+    button->setObjectName(QStringLiteral("button%1").arg(id));
+    button->SetHoverIcons(iconId, kGreyIdleIcon);
+    button->UseParentBackground();
+    button->SetTipText(tip);
+    return button;
+}
+
 QImage CHoverButton::GreyCopy(const QImage& image) {
     QImage grey = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < grey.height(); ++y) {

@@ -19,6 +19,9 @@ public:
 
     explicit CHoverButton(QWidget* parent = nullptr);
     explicit CHoverButton(const QString& text, QWidget* parent = nullptr);
+    // A button of one of the program's dialogs: named "button<id>", the icon with its grey idle
+    // copy, the dialog's background behind it, and the tip.
+    static CHoverButton* ForDialog(const QString& text, int id, int iconId, const QString& tip);
 
     // Hover icon from the pictures by id; idle icon: kNoIdleIcon (the hover icon in every state),
     // kGreyIdleIcon (a grey copy of the hover icon) or a picture id. A hover icon that cannot be

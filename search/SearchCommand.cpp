@@ -1,0 +1,123 @@
+#include "SearchCommand.h"
+
+#include "base/DataDirectory.h"
+#include "pipeline/StoreJournal.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+constexpr qsizetype kMaxDayCharacters = 2; // as the query bar's day box holds
+
+} // namespace
+
+SearchCommand::SearchCommand()
+    : m_dataDir(QStringLiteral("data-dir"),
+                QStringLiteral("Read the store in <dir> (default: PELORIN_DATA_DIR, else the per-user application data "
+                               "folder)."),
+                QStringLiteral("dir")),
+      m_print(QStringLiteral("print"),
+              QStringLiteral("Write the result text: the count line and every message found.")),
+      m_count(QStringLiteral("count"), QStringLiteral("Write only the number of messages found.")),
+      m_masked(QStringLiteral("masked"), QStringLiteral("With --print: telephone numbers masked.")),
+      m_mailbox(QStringLiteral("mailbox"), QStringLiteral("Only mailbox <n> (all, or 1 to 7; default all)."),
+                QStringLiteral("n"), QStringLiteral("all")),
+      m_text(QStringLiteral("text"),
+             QStringLiteral("Only messages containing <text> (from the label's ninth byte on)."),
+             QStringLiteral("text")),
+      m_day(QStringLiteral("day"), QStringLiteral("Only messages of day <DD> of the month (two digits)."),
+            QStringLiteral("DD")),
+      m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays help on commandline options.")) {
+    m_parser.setApplicationDescription(QStringLiteral("Searches the messages Pelorin has stored."));
+    m_parser.addOptions({m_help, m_dataDir, m_print, m_count, m_masked, m_mailbox, m_text, m_day});
+}
+
+bool SearchCommand::Fail(const QString& error) {
+    m_parsed = false;
+    m_error = error;
+    return false;
+}
+
+bool SearchCommand::Parse(const QStringList& arguments) {
+    m_parsed = m_parser.parse(arguments);
+    if (!m_parsed)
+        return Fail(m_parser.errorText());
+    if (m_parser.isSet(m_help))
+        return false;
+    if (!m_parser.positionalArguments().isEmpty())
+        return Fail(QStringLiteral("Unexpected argument '%1'.").arg(m_parser.positionalArguments().constFirst()));
+    const bool print = m_parser.isSet(m_print), count = m_parser.isSet(m_count);
+    if (print == count)
+        return Fail(QStringLiteral("Give either --print or --count."));
+    if (m_parser.isSet(m_masked) && !print)
+        return Fail(QStringLiteral("--masked goes with --print."));
+
+    const QString mailbox = m_parser.value(m_mailbox);
+    if (mailbox == QLatin1String("all")) {
+        m_conditions.mailbox = 0;
+    } else {
+        bool ok = false;
+        m_conditions.mailbox = mailbox.toInt(&ok);
+        if (!ok || m_conditions.mailbox < 1 || m_conditions.mailbox > 7)
+            return Fail(QStringLiteral("--mailbox takes all or 1 to 7, not '%1'.").arg(mailbox));
+    }
+
+    // The store holds GBK; a text GBK cannot hold is in no stored message and is most likely a
+    // mistake.
+    const QString text = m_parser.value(m_text);
+    QStringEncoder encoder("GBK");
+    m_conditions.characters = encoder.encode(text);
+    if (encoder.hasError() || QStringDecoder("GBK").decode(m_conditions.characters) != text)
+        return Fail(QStringLiteral("--text '%1' cannot be written in GBK.").arg(text));
+
+    const QString day = m_parser.value(m_day);
+    if (day.size() > kMaxDayCharacters)
+        return Fail(QStringLiteral("--day takes at most two characters, not '%1'.").arg(day));
+    m_conditions.day = QStringEncoder("GBK").encode(day);
+
+    DataDirectory::SetOverride(m_parser.value(m_dataDir));
+    return true;
+}
+
+int SearchCommand::Answer() const {
+    if (m_parsed && m_parser.isSet(m_help)) {
+        Print(stdout, m_parser.helpText());
+        return 0;
+    }
+    Print(stderr, m_error + QStringLiteral("\n\n") + m_parser.helpText());
+    return kUsageError;
+}
+
+int SearchCommand::Run() const {
+    const QString path = DataDirectory::ExistingFilePath(QStringLiteral("data.dat"));
+    const AtomicFile::ReadResult image = StoreJournal::ReadStoreImage(path);
+    if (!image.ok()) {
+        Print(stderr, QStringLiteral("pelorin-search: cannot read %1: %2\n").arg(path, image.error));
+        return kUnreadableStore;
+    }
+    const MessageQuery query = MessageQuery::Run(*image.bytes, m_conditions);
+
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return kUnreadableStore;
+    if (m_parser.isSet(m_count)) {
+        out.write(QByteArray::number(qlonglong(query.Count())) + '\n');
+    } else {
+        const auto kind = m_parser.isSet(m_masked) ? MessageQuery::Text::Masked : MessageQuery::Text::Plain;
+        QStringDecoder gbk("GBK");
+        query.WriteText(kind, [&](QByteArrayView piece) { out.write(QString(gbk.decode(piece)).toUtf8()); });
+    }
+    if (!out.flush() || out.error() != QFileDevice::NoError) {
+        Print(stderr, QStringLiteral("pelorin-search: cannot write the result: %1\n").arg(out.errorString()));
+        return kUnreadableStore;
+    }
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "search/MessageQuery.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+// pelorin-search's command-line query: the query bar's conditions as options, its result text
+// (or only the count) on standard output. It only reads: a missing data.dat is an empty store.
+class SearchCommand {
+public:
+    static constexpr int kUnreadableStore = 1;
+    static constexpr int kUsageError = 2;
+
+    SearchCommand();
+
+    // Reads the arguments (the program's name first). False: nothing to run; Answer() prints
+    // the help or what is wrong and gives the exit status.
+    [[nodiscard]] bool Parse(const QStringList& arguments);
+    int Answer() const;
+
+    // Runs the query over the store of the data directory and writes the result; the exit status.
+    int Run() const;
+
+private:
+    bool Fail(const QString& error);
+
+    QCommandLineParser m_parser;
+    QCommandLineOption m_dataDir;
+    QCommandLineOption m_print;
+    QCommandLineOption m_count;
+    QCommandLineOption m_masked;
+    QCommandLineOption m_mailbox;
+    QCommandLineOption m_text;
+    QCommandLineOption m_day;
+    QCommandLineOption m_help;
+    QString m_error;
+    bool m_parsed = false;
+    QueryConditions m_conditions;
+};

@@ -1,0 +1,15 @@
+#include "SearchCommand.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    // The command-line query needs no window system: it runs without a display.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pelorin-search"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
+
+    SearchCommand command;
+    if (!command.Parse(QCoreApplication::arguments()))
+        return command.Answer();
+    return command.Run();
+}

@@ -1,0 +1,189 @@
+#include "search/MessageQuery.h"
+
+#include "base/Gbk.h"
+#include "base/Mailboxes.h"
+#include "base/NegatedFile.h"
+#include "base/TextHelpers.h"
+#include "pipeline/MessageStoreFormat.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using MessageStoreFormat::kTimeDigits;
+
+constexpr char kStoredLf = static_cast<char>(0xF6);
+// The characters are looked for from the label's ninth byte on: the first CR + 9.
+constexpr qsizetype kRegionOffset = 9;
+// The day of the month lies 8 and 7 bytes before the closing CR.
+constexpr qsizetype kDayOffset = 8;
+constexpr qsizetype kCounterOffset = 3; // LF, mailbox byte, matched flag
+
+char Stored(char plain) {
+    return static_cast<char>(static_cast<unsigned char>(0u - static_cast<unsigned char>(plain)));
+}
+
+// The first occurrence of needle in haystack at or after from, or -1.
+qsizetype FindFrom(QByteArrayView haystack, qsizetype from, QByteArrayView needle) {
+    if (from >= haystack.size())
+        return -1;
+#if defined(__GLIBC__)
+    const void* hit =
+        memmem(haystack.data() + from, size_t(haystack.size() - from), needle.data(), size_t(needle.size()));
+    return hit ? static_cast<const char*>(hit) - haystack.data() : -1;
+#else
+    const auto end = haystack.end();
+    const auto hit =
+        std::search(haystack.begin() + from, end, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+    return hit == end ? -1 : hit - haystack.begin();
+#endif
+}
+
+// The last stored LF in [from, to), or -1.
+qsizetype LastStartBefore(QByteArrayView stored, qsizetype from, qsizetype to) {
+    for (qsizetype i = to - 1; i >= from; --i) {
+        if (stored[i] == kStoredLf)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+int QueryConditions::MailboxChoice(QByteArrayView text) {
+    // As atoi would: leading digits, anything else ends the number.
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > kMailboxCount)
+            break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditions& conditions) {
+    MessageQuery query;
+    query.m_stored = storedBytes;
+    const QByteArrayView stored = storedBytes;
+
+    const bool oneMailbox = conditions.mailbox >= 1 && conditions.mailbox <= kMailboxCount;
+    const char mailbox = Stored(static_cast<char>(conditions.mailbox));
+    const bool dayGiven = !conditions.day.isEmpty();
+    // A one-character day is compared with its terminating NUL: it never matches.
+    if (dayGiven && conditions.day.size() < 2)
+        return query;
+    const char day0 = dayGiven ? Stored(conditions.day[0]) : 0;
+    const char day1 = dayGiven ? Stored(conditions.day[1]) : 0;
+
+    auto keep = [&](const MessageStoreFormat::RecordSpan& r) {
+        if (oneMailbox && stored[r.begin + 1] != mailbox)
+            return;
+        if (dayGiven && (stored[r.end - kDayOffset] != day0 || stored[r.end - kDayOffset + 1] != day1))
+            return;
+        query.m_records.push_back({r.begin, r.numberEnd, r.end});
+    };
+
+    if (conditions.characters.isEmpty()) {
+        qsizetype pos = 0;
+        while (const auto r = MessageStoreFormat::NextRecord(stored, pos)) {
+            keep(*r);
+            pos = r->end + 1;
+        }
+        return query;
+    }
+
+    // Driven by the occurrences of the characters in the stored bytes: only the records they fall
+    // in are looked at.
+    const QByteArray needle = NegatedFile::Negate(conditions.characters);
+    const qsizetype g = needle.size();
+    qsizetype walked = 0; // every record before this has been decided
+    qsizetype from = 0;   // where the next occurrence is looked for
+    for (;;) {
+        const qsizetype hit = FindFrom(stored, from, needle);
+        if (hit < 0)
+            break;
+        const qsizetype begin = LastStartBefore(stored, walked, hit);
+        if (begin < 0) { // between records
+            from = hit + 1;
+            continue;
+        }
+        const auto r = MessageStoreFormat::NextRecord(stored, begin);
+        if (!r)
+            break;               // no whole record from here on
+        if (r->begin != begin) { // that start byte begins no record, so the occurrence lies in none
+            from = hit + 1;
+            continue;
+        }
+        const qsizetype regionBegin = r->numberEnd + kRegionOffset;
+        const qsizetype regionEnd = r->TimeBegin();
+        if (hit >= regionBegin && hit + g <= regionEnd) {
+            keep(*r);
+            walked = from = r->end + 1;
+        } else if (hit < regionBegin && regionBegin + g <= regionEnd) {
+            from = regionBegin;
+        } else {
+            walked = r->end + 1;
+            from = std::max(walked, hit + 1);
+        }
+    }
+    return query;
+}
+
+MessageQuery MessageQuery::Compacted() const {
+    MessageQuery copy;
+    qsizetype size = 0;
+    for (const Record& r : m_records)
+        size += r.end + 1 - r.begin;
+    copy.m_stored.reserve(size);
+    copy.m_records.reserve(m_records.size());
+    for (const Record& r : m_records) {
+        const qsizetype at = copy.m_stored.size();
+        copy.m_stored.append(m_stored.constData() + r.begin, r.end + 1 - r.begin);
+        copy.m_records.push_back({at, at + (r.numberEnd - r.begin), at + (r.end - r.begin)});
+    }
+    return copy;
+}
+
+QByteArray MessageQuery::CountLine() const {
+    return Gbk::FromUnicode(QStringLiteral("共搜索到%1条信息。\r\n").arg(Count()));
+}
+
+QByteArray MessageQuery::Entry(qsizetype index, Text kind) const {
+    const Record& r = m_records[size_t(index)];
+    const QByteArrayView stored = m_stored;
+    QByteArray entry =
+        NegatedFile::Negate(stored.sliced(r.begin + kCounterOffset, r.numberEnd - r.begin - kCounterOffset));
+    entry += "  ";
+    // Label, text and time stamp, in the form the stored lines take everywhere.
+    QByteArray body = NegatedFile::Negate(stored.sliced(r.numberEnd + 1, r.end - r.numberEnd - 1));
+    if (kind == Text::Masked) {
+        const qsizetype textLength = body.size() - kTimeDigits;
+        body = MaskPhoneNumbers(QByteArrayView(body).first(textLength)).append(QByteArrayView(body).sliced(textLength));
+    }
+    body += "\r\n\r\n";
+    entry += MessageStoreFormat::FormatStoredLine(body);
+    return entry;
+}
+
+void MessageQuery::WriteText(Text kind, const std::function<void(QByteArrayView)>& sink, qsizetype chunkBytes) const {
+    QByteArray chunk = CountLine();
+    chunk.reserve(chunkBytes + 4096);
+    for (qsizetype i = 0; i < Count(); ++i) {
+        chunk += Entry(i, kind);
+        if (chunk.size() >= chunkBytes) {
+            sink(chunk);
+            chunk.resize(0);
+        }
+    }
+    if (!chunk.isEmpty())
+        sink(chunk);
+}
+
+QByteArray MessageQuery::FullText(Text kind) const {
+    QByteArray text;
+    WriteText(kind, [&](QByteArrayView piece) { text += piece; });
+    return text;
+}

@@ -1,0 +1,140 @@
+#include "base/Gbk.h"
+#include "pipeline/MessageStoreFormat.h"
+#include "pipeline/StoreJournal.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray Record(int mailbox, qint64 number, const char16_t* label, const char16_t* text, int day) {
+    return MessageStoreFormat::EncodeRecord(mailbox, false, number, Gbk::FromUnicode(label), Gbk::FromUnicode(text),
+                                            QDateTime(QDate(2004, 3, day), QTime(8, 30, 5)));
+}
+
+struct Outcome {
+    int status = -1;
+    QByteArray out, err;
+};
+
+Outcome RunSearch(const QStringList& arguments) {
+    QProcess process;
+    // The command-line query must not need a display.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("PELORIN_DATA_DIR"), QStringLiteral("/nonexistent/pelorin-search-test"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PELORIN_SEARCH_EXE), arguments);
+    if (!process.waitForFinished(60'000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+} // namespace
+
+class TestSearchCommand : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        const QString data = m_dir.filePath(QStringLiteral("data.dat"));
+        QVERIFY(TestSupport::WriteFile(data, Record(3, 2, u"货运信息", u"杭州到上海 电话0571-88886666", 15) +
+                                                 Record(1, 1, u"ABC", u"plain text", 5)));
+        // The newest message is still in the journal only; the search must see it.
+        QVERIFY(TestSupport::WriteFile(StoreJournal::PathFor(data),
+                                       StoreJournal::EncodeEntry(Record(3, 3, u"三号", u"latest on the fifth", 5))));
+    }
+
+    void results_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output");
+        const QString entry2 =
+            QStringLiteral("0002  货运信息 杭州到上海 电话0571-88886666 2004年03月15日08:30:05\r\n\r\n");
+        const QString entry3 = QStringLiteral("0003  三号     latest on the fifth 2004年03月05日08:30:05\r\n\r\n");
+        QTest::newRow("mailbox 3") << QStringList{"--print", "--mailbox", "3"}
+                                   << QStringLiteral("共搜索到2条信息。\r\n") + entry3 + entry2;
+        QTest::newRow("masked") << QStringList{"--print", "--masked", "--text", "上海"}
+                                << QStringLiteral("共搜索到1条信息。\r\n0002  货运信息 杭州到上海 电话************* "
+                                                  "2004年03月15日08:30:05\r\n\r\n");
+        QTest::newRow("nothing found") << QStringList{"--print", "--day", "5"}
+                                       << QStringLiteral("共搜索到0条信息。\r\n");
+        QTest::newRow("count all") << QStringList{"--count"} << QStringLiteral("3\n");
+        QTest::newRow("count day 05") << QStringList{"--count", "--day", "05"} << QStringLiteral("2\n");
+        QTest::newRow("count three conditions")
+            << QStringList{"--count", "--mailbox", "3", "--day", "05", "--text", "fifth"} << QStringLiteral("1\n");
+        QTest::newRow("label's first eight bytes") << QStringList{"--count", "--text", "货运"} << QStringLiteral("0\n");
+    }
+    void results() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        const Outcome outcome = RunSearch(QStringList{"--data-dir", m_dir.path()} + arguments);
+        QCOMPARE(outcome.err, QByteArray());
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(QString::fromUtf8(outcome.out), output);
+    }
+
+    // A store that is not there is an empty one, and nothing is created for it.
+    void missingStore() {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("not/there"));
+        const Outcome outcome = RunSearch({"--data-dir", missing, "--print"});
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(QString::fromUtf8(outcome.out), QStringLiteral("共搜索到0条信息。\r\n"));
+        QVERIFY(QDir(dir.path()).isEmpty());
+        const Outcome empty = RunSearch({"--data-dir", dir.path(), "--count"});
+        QCOMPARE(empty.out, QByteArray("0\n"));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void unreadableStore() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data.dat")));
+        const Outcome outcome = RunSearch({"--data-dir", dir.path(), "--count"});
+        QCOMPARE(outcome.status, 1);
+        QVERIFY(outcome.out.isEmpty());
+        QVERIFY2(outcome.err.contains("data.dat"), outcome.err);
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no options") << QStringList{} << QByteArray("--print or --count");
+        QTest::newRow("both") << QStringList{"--print", "--count"} << QByteArray("--print or --count");
+        QTest::newRow("unknown option") << QStringList{"--print", "--colour"} << QByteArray("colour");
+        QTest::newRow("stray word") << QStringList{"--print", "data"} << QByteArray("data");
+        QTest::newRow("mailbox 8") << QStringList{"--count", "--mailbox", "8"} << QByteArray("--mailbox");
+        QTest::newRow("mailbox word") << QStringList{"--count", "--mailbox", "three"} << QByteArray("--mailbox");
+        QTest::newRow("long day") << QStringList{"--count", "--day", "105"} << QByteArray("--day");
+        QTest::newRow("text outside GBK") << QStringList{"--count", "--text", "😀"} << QByteArray("GBK");
+        QTest::newRow("masked count") << QStringList{"--count", "--masked"} << QByteArray("--masked");
+        QTest::newRow("value missing") << QStringList{"--count", "--text"} << QByteArray("text");
+    }
+    void usage() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const Outcome outcome = RunSearch(QStringList{"--data-dir", m_dir.path()} + arguments);
+        QCOMPARE(outcome.status, 2);
+        QVERIFY(outcome.out.isEmpty());
+        QVERIFY2(outcome.err.contains(message), outcome.err);
+        QVERIFY2(outcome.err.contains("--print"), "the usage follows the message");
+    }
+
+    void help() {
+        const Outcome outcome = RunSearch({"--help"});
+        QCOMPARE(outcome.status, 0);
+        QVERIFY(outcome.out.contains("--count"));
+        QVERIFY(outcome.err.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchCommand)
+#include "tst_searchcommand.moc"
