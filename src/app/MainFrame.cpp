@@ -10,6 +10,8 @@
 #include "app/TimerIds.h"
 #include "base/Clock.h"
 #include "base/TextHelpers.h"
+#include "pipeline/MessageStore.h"
+#include "search/QueryBarDlg.h"
 #include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
 #include "widgets/ResizableBar.h"
@@ -54,6 +56,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     connect(m_view, &CMyView::StatusPaneChanged, this, &CMainFrame::SetPaneText);
     connect(m_view, &CMyView::CaptionChanged, this, &QWidget::setWindowTitle);
     setCentralWidget(m_view);
+    // The query searches the store's image, which holds every stored message, written or not.
+    m_queryDialog->SetStoreImage([view = m_view] { return std::optional(view->Store().StoredImageCopy()); });
     BindFrameCommands();
     m_view->BindCommands(*m_router);
 
@@ -145,10 +149,8 @@ void CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::CreateQueryBar() {
-    // Stand-in dialog for the query bar until it has its own.
-    auto* standIn = new QWidget;
-    standIn->resize(600, 40);
-    m_queryBar = new CResizableBar(QStringLiteral("查询"), standIn, this);
+    m_queryDialog = new CQueryBarDlg;
+    m_queryBar = new CResizableBar(QStringLiteral("查询"), m_queryDialog, this);
     m_queryBar->setObjectName(QStringLiteral("bar%1").arg(Cmd::kQueryBar));
     addDockWidget(Qt::BottomDockWidgetArea, m_queryBar);
 }

@@ -6,6 +6,7 @@
 class CommandRouter;
 class CMyDoc;
 class CMyView;
+class CQueryBarDlg;
 class QDockWidget;
 class QLabel;
 class QTimer;
@@ -24,6 +25,7 @@ public:
     CMyDoc* Document() const { return m_document; }
     QToolBar* ToolBar() const { return m_toolBar; }
     QDockWidget* QueryBar() const { return m_queryBar; }
+    CQueryBarDlg* QueryBarDialog() const { return m_queryDialog; }
 
     // Status bar panes by ID; pane 0 is the prompt.
     void SetPaneText(int paneId, const QString& text);
@@ -49,6 +51,7 @@ private:
     CMyView* m_view = nullptr;
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_queryBar = nullptr;
+    CQueryBarDlg* m_queryDialog = nullptr;
     QHash<int, QLabel*> m_panes;
     QTimer* m_clock = nullptr;
     bool m_shutDown = false;

@@ -69,6 +69,7 @@ public:
     void RestoreIndicators();
     void InsertLiveMessage(const RecordOutcome& message, bool matched);
     void FlushStore();
+    const MessageStore& Store() const { return *m_store; }
     qint64 Counter() const { return m_counter; }
     const QByteArray& BannerText() const { return m_bannerText; }
 

@@ -67,6 +67,9 @@ public:
 
     // The stored bytes as they are meant to be on disk (pending messages included).
     QByteArrayView StoredImage() const { return m_image; }
+    // The same bytes shared, for a reader on another thread: what is stored meanwhile leaves the
+    // copy as it was.
+    QByteArray StoredImageCopy() const { return m_image; }
 
 Q_SIGNALS:
     // WriteFailing() or LastError() changed.
