@@ -298,6 +298,8 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(path, aside));
         // Nothing can be written now, neither data.dat nor the journal beside it.
         QVERIFY(QDir(m_dir->path()).mkdir("data.dat"));
+        // The writer thread opens the journal with its first append, which may still be on its way.
+        QTRY_VERIFY(QFile::exists(m_dir->filePath("data.journal")));
         QVERIFY(QFile::remove(m_dir->filePath("data.journal")));
         QVERIFY(QDir(m_dir->path()).mkdir("data.journal"));
         Send(1, "while failing one");
