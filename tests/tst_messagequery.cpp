@@ -4,6 +4,7 @@
 #include "pipeline/MessageStoreFormat.h"
 #include "search/MessageQuery.h"
 #include "support/TestSupport.h"
+#include "support/ThreePassQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,81 +36,6 @@ QByteArray StoreOf(const QList<Msg>& messages) {
 QDateTime At(int day, int hour = 8) {
     return QDateTime(QDate(2004, 3, day), QTime(hour, 30, 5));
 }
-
-// The query done the long way, as three filtering passes over de-negated copies: the reference
-// the one-pass query must agree with.
-namespace Model {
-
-struct Rec {
-    qsizetype p, k, e; // LF, first CR, second CR in the buffer
-};
-
-QList<Rec> Walk(const QByteArray& buf) {
-    QList<Rec> recs;
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype p = buf.indexOf('\n', pos);
-        if (p < 0)
-            break;
-        const qsizetype k = buf.indexOf('\r', p + 1);
-        if (k < 0)
-            break;
-        const qsizetype e = buf.indexOf('\r', k + 1);
-        if (e < 0)
-            break;
-        recs.append({p, k, e});
-        pos = e + 1;
-    }
-    return recs;
-}
-
-QByteArray Copy(const QByteArray& buf, const Rec& r) {
-    return buf.mid(r.p, r.e + 1 - r.p);
-}
-
-QByteArray Query(const QByteArray& stored, int mailbox, const QByteArray& chars, const QByteArray& day, bool masked) {
-    QByteArray buf = NegatedFile::Negate(stored);
-    if (mailbox >= 1 && mailbox <= 7) {
-        QByteArray next;
-        for (const Rec& r : Walk(buf))
-            if (buf[r.p + 1] == char(mailbox))
-                next += Copy(buf, r);
-        buf = next;
-    }
-    if (!chars.isEmpty()) {
-        QByteArray next;
-        for (const Rec& r : Walk(buf)) {
-            for (qsizetype i = r.k + 9; i + chars.size() <= r.e - 14; ++i) {
-                if (buf.mid(i, chars.size()) == chars) {
-                    next += Copy(buf, r);
-                    break;
-                }
-            }
-        }
-        buf = next;
-    }
-    if (!day.isEmpty()) {
-        const char second = day.size() > 1 ? day[1] : '\0';
-        QByteArray next;
-        for (const Rec& r : Walk(buf))
-            if (buf[r.e - 8] == day[0] && buf[r.e - 7] == second)
-                next += Copy(buf, r);
-        buf = next;
-    }
-    QByteArray out;
-    long count = 0;
-    for (const Rec& r : Walk(buf)) {
-        const QByteArray t = buf.mid(r.e - 14, 14);
-        const QByteArray line = buf.mid(r.k + 1, r.e - 14 - r.k - 1) + ' ' + t.mid(0, 4) + G(u"年") + t.mid(4, 2) +
-                                G(u"月") + t.mid(6, 2) + G(u"日") + t.mid(8, 2) + ':' + t.mid(10, 2) + ':' +
-                                t.mid(12, 2) + "\r\n\r\n";
-        out += buf.mid(r.p + 3, r.k - r.p - 3) + "  " + (masked ? MaskPhoneNumbers(line) : line);
-        ++count;
-    }
-    return G(u"共搜索到") + QByteArray::number(qlonglong(count)) + G(u"条信息。") + "\r\n" + out;
-}
-
-} // namespace Model
 
 } // namespace
 
@@ -167,7 +93,8 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < query.Count(); ++i)
             found.append(query.Entry(i, MessageQuery::Text::Plain).split(' ').first().toLongLong());
         QCOMPARE(found, numbers);
-        QCOMPARE(query.FullText(MessageQuery::Text::Plain), Model::Query(m_store, mailbox, characters, day, false));
+        QCOMPARE(query.FullText(MessageQuery::Text::Plain),
+                 ThreePassQuery::Query(m_store, mailbox, characters, day, false));
     }
 
     void resultTexts() {
@@ -272,7 +199,7 @@ private Q_SLOTS:
                 const MessageQuery query = MessageQuery::Run(stored, {mailbox, characters, day});
                 for (const MessageQuery::Text kind : {MessageQuery::Text::Plain, MessageQuery::Text::Masked}) {
                     const QByteArray expected =
-                        Model::Query(stored, mailbox, characters, day, kind == MessageQuery::Text::Masked);
+                        ThreePassQuery::Query(stored, mailbox, characters, day, kind == MessageQuery::Text::Masked);
                     if (query.FullText(kind) != expected)
                         QFAIL(qPrintable(QStringLiteral("round %1 query %2: mailbox %3, characters %4, day %5")
                                              .arg(round)

@@ -160,7 +160,7 @@ AtomicFile::ReadResult ReadStoreImage(const QString& dataPath) {
     // holds every record that data.dat might lack; otherwise read again.
     for (int attempt = 0; attempt < 10; ++attempt) {
         const AtomicFile::ReadResult before = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
-        const AtomicFile::ReadResult stored = AtomicFile::ReadAll(dataPath, MissingFile::ReadEmpty);
+        AtomicFile::ReadResult stored = AtomicFile::ReadAll(dataPath, MissingFile::ReadEmpty);
         const AtomicFile::ReadResult after = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
         if (!stored.ok())
             return stored;
@@ -170,6 +170,9 @@ AtomicFile::ReadResult ReadStoreImage(const QString& dataPath) {
         }
         if (before.ok() && after.bytes->startsWith(*before.bytes)) {
             const Entries entries = Decode(*after.bytes);
+            // Most of the time the journal is empty: the store is then data.dat as read, no copy.
+            if (entries.records.isEmpty())
+                return stored;
             result.bytes = Apply(*stored.bytes, entries.records, entries.base);
             return result;
         }

@@ -8,8 +8,12 @@
 
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -26,29 +30,52 @@ char Stored(char plain) {
     return static_cast<char>(static_cast<unsigned char>(0u - static_cast<unsigned char>(plain)));
 }
 
-// The first occurrence of needle in haystack at or after from, or -1.
+// The first occurrence of needle in haystack at or after from, or -1. With SSE2 sixteen places
+// are tried at once by their first and last byte, and only those where both fit are compared
+// whole: several times faster than memmem on the stored bytes, where the pair is rare.
 qsizetype FindFrom(QByteArrayView haystack, qsizetype from, QByteArrayView needle) {
-    if (from >= haystack.size())
+    const qsizetype n = haystack.size();
+    const qsizetype k = needle.size();
+    if (from < 0 || k == 0 || from + k > n)
         return -1;
-#if defined(__GLIBC__)
-    const void* hit =
-        memmem(haystack.data() + from, size_t(haystack.size() - from), needle.data(), size_t(needle.size()));
-    return hit ? static_cast<const char*>(hit) - haystack.data() : -1;
-#else
-    const auto end = haystack.end();
-    const auto hit =
-        std::search(haystack.begin() + from, end, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
-    return hit == end ? -1 : hit - haystack.begin();
+    const char* const s = haystack.data();
+#if defined(__SSE2__)
+    if (k >= 2) {
+        const __m128i first = _mm_set1_epi8(needle[0]);
+        const __m128i last = _mm_set1_epi8(needle[k - 1]);
+        qsizetype i = from;
+        for (; i + k - 1 + 16 <= n; i += 16) {
+            const __m128i atFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i atLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + k - 1));
+            unsigned mask = unsigned(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, atFirst), _mm_cmpeq_epi8(last, atLast))));
+            while (mask) {
+                const qsizetype at = i + std::countr_zero(mask);
+                if (std::memcmp(s + at + 1, needle.data() + 1, size_t(k - 2)) == 0)
+                    return at;
+                mask &= mask - 1;
+            }
+        }
+        from = i; // fewer than 16 places are left
+    }
 #endif
+    const auto end = haystack.end();
+    const auto hit = std::search(haystack.begin() + from, end, needle.begin(), needle.end());
+    return hit == end ? -1 : hit - haystack.begin();
 }
 
 // The last stored LF in [from, to), or -1.
 qsizetype LastStartBefore(QByteArrayView stored, qsizetype from, qsizetype to) {
-    for (qsizetype i = to - 1; i >= from; --i) {
-        if (stored[i] == kStoredLf)
-            return i;
-    }
-    return -1;
+    if (to <= from)
+        return -1;
+#if defined(__GLIBC__)
+    const void* start = memrchr(stored.data() + from, kStoredLf, size_t(to - from));
+    return start ? static_cast<const char*>(start) - stored.data() : -1;
+#else
+    const QByteArrayView part = stored.sliced(from, to - from);
+    const qsizetype at = part.lastIndexOf(kStoredLf);
+    return at < 0 ? -1 : from + at;
+#endif
 }
 
 } // namespace
@@ -106,7 +133,9 @@ MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditi
         if (hit < 0)
             break;
         const qsizetype begin = LastStartBefore(stored, walked, hit);
-        if (begin < 0) { // between records
+        // An occurrence in a record of another mailbox decides nothing: no need to find the
+        // record's end. Most occurrences end here when one mailbox is asked for.
+        if (begin < 0 || (oneMailbox && stored[begin + 1] != mailbox)) {
             from = hit + 1;
             continue;
         }

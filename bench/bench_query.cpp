@@ -1,0 +1,166 @@
+// The message query on the generated 30-day store of 600,000 messages: one query against a
+// memmem count over the same plain text and against three filtering passes over de-negated
+// copies; the window thread's share of a query and the time from "开始查询" to the first screen
+// of 600,000 results; and pelorin-search --count against grep -c -F, both as whole processes.
+#include "BenchSupport.h"
+#include "base/Gbk.h"
+#include "base/NegatedFile.h"
+#include "search/MessageQuery.h"
+#include "search/QueryBarDlg.h"
+#include "support/ThreePassQuery.h"
+#include "widgets/MessagePane.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using BenchSupport::Store;
+
+// Mailbox 3, 上海, today's day: the query a user types.
+QueryConditions TypicalQuery() {
+    return {3, Gbk::FromUnicode(u"上海"), QByteArray::number(QDate::currentDate().day()).rightJustified(2, '0')};
+}
+
+const QByteArray& PlainText() {
+    static const QByteArray plain = NegatedFile::Negate(Store().stored);
+    return plain;
+}
+
+void BM_Query(benchmark::State& state) {
+    const QueryConditions conditions = TypicalQuery();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MessageQuery::Run(Store().stored, conditions).Count());
+}
+
+// The floor: counting the characters in the plain text with memmem.
+void BM_MemmemCount(benchmark::State& state) {
+    const QByteArray needle = TypicalQuery().characters;
+    const QByteArray& plain = PlainText();
+    for (auto _ : state) {
+        qsizetype count = 0;
+        const char* at = plain.constData();
+        const char* end = at + plain.size();
+        while (const void* hit = memmem(at, size_t(end - at), needle.constData(), size_t(needle.size()))) {
+            ++count;
+            at = static_cast<const char*>(hit) + needle.size();
+        }
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+void BM_ThreePasses(benchmark::State& state) {
+    const QueryConditions c = TypicalQuery();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ThreePassQuery::Query(Store().stored, c.mailbox, c.characters, c.day, false));
+}
+
+// Every stored message passes: the list of 600,000 matches and its copy for the panes.
+void BM_QueryEverything(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MessageQuery::Run(Store().stored, {}).Compacted().Count());
+}
+
+struct BarTimes {
+    double windowThreadMs = 0; // the click's handler
+    double firstScreenMs = 0;  // from the click to the painted first screen
+};
+
+// "开始查询" with every message passing: the window thread's time in the click, and the time until
+// the first screen of 600,000 results is painted.
+void BM_FirstScreenOfEverything(benchmark::State& state) {
+    CQueryBarDlg bar;
+    const QByteArray image = Store().stored;
+    bar.SetStoreImage([image] { return std::optional(image); });
+    bar.resize(1000, 400);
+    bar.show();
+    double windowThread = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(&bar, &CQueryBarDlg::QueryFinished, &loop, &QEventLoop::quit);
+        QElapsedTimer click;
+        click.start();
+        bar.Query();
+        windowThread += click.nsecsElapsed() / 1e6;
+        loop.exec();
+        bar.PlainPane()->viewport()->repaint();
+        if (bar.PlainPane()->Count() != 600'001)
+            state.SkipWithError("not every message found");
+    }
+    state.counters["window_thread_ms"] = windowThread / double(state.iterations());
+}
+
+// Whole processes over the same store: pelorin-search --count, and grep -c -F over its plain text.
+QString g_scratch;
+void RunProcess(benchmark::State& state, const QString& program, const QStringList& arguments) {
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment([] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+            return environment;
+        }());
+        process.start(program, arguments);
+        if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
+            state.SkipWithError("the process failed");
+        benchmark::DoNotOptimize(process.readAllStandardOutput());
+    }
+}
+
+void BM_SearchProcessCount(benchmark::State& state) {
+    const QueryConditions c = TypicalQuery();
+    RunProcess(state, QStringLiteral(PELORIN_SEARCH_EXE),
+               {"--data-dir", Store().dir.path(), "--count", "--mailbox", "3", "--text", "上海", "--day",
+                QString::fromLatin1(c.day)});
+}
+
+void BM_GrepProcessCount(benchmark::State& state) {
+    RunProcess(
+        state, QStringLiteral("grep"),
+        {"-c", "-F", "-f", g_scratch + QStringLiteral("/pattern.txt"), g_scratch + QStringLiteral("/plain.txt")});
+}
+
+BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MemmemCount)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ThreePasses)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QueryEverything)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstScreenOfEverything)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchProcessCount)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GrepProcessCount)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Store();
+    // The plain text and the pattern grep reads, beside the generated store.
+    g_scratch = Store().dir.path();
+    QFile plain(g_scratch + QStringLiteral("/plain.txt")), pattern(g_scratch + QStringLiteral("/pattern.txt"));
+    if (!plain.open(QIODevice::WriteOnly) || plain.write(PlainText()) != PlainText().size() ||
+        !pattern.open(QIODevice::WriteOnly) || pattern.write(TypicalQuery().characters + '\n') < 0)
+        qFatal("cannot write the plain text");
+    plain.close();
+    pattern.close();
+
+    BenchSupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nratios (time / time of the baseline):\n");
+    reporter.PrintRatio("query / memmem count over the plain text (target <= 1.5)", "BM_Query/iterations:20",
+                        "BM_MemmemCount/iterations:20");
+    reporter.PrintRatio("three passes / query (target >= 10)", "BM_ThreePasses/iterations:3", "BM_Query/iterations:20");
+    reporter.PrintRatio("pelorin-search --count / grep -c -F (target <= 2)", "BM_SearchProcessCount/iterations:10",
+                        "BM_GrepProcessCount/iterations:10");
+    if (const auto t = reporter.times.find("BM_FirstScreenOfEverything/iterations:5"); t != reporter.times.end())
+        std::printf("%-58s %6.1f ms\n", "开始查询 to the first screen of 600,000 results", t->second);
+    return 0;
+}
