@@ -3,10 +3,15 @@
 #include "base/DataDirectory.h"
 #include "pipeline/StoreJournal.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstdio>
+#if defined(Q_OS_UNIX)
+#include <clocale>
+#include <langinfo.h>
+#endif
 
 namespace {
 
@@ -38,6 +43,30 @@ SearchCommand::SearchCommand()
       m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays help on commandline options.")) {
     m_parser.setApplicationDescription(QStringLiteral("Searches the messages Pelorin has stored."));
     m_parser.addOptions({m_help, m_dataDir, m_print, m_count, m_masked, m_mailbox, m_text, m_day});
+}
+
+QStringList SearchCommand::Arguments(int argc, char** argv) {
+    QStringList arguments;
+#if defined(Q_OS_UNIX)
+    // Qt reads the arguments as UTF-8, which most locales are; a locale of another encoding
+    // (zh_CN.GBK) hands them over in its own.
+    std::setlocale(LC_CTYPE, "");
+    const QByteArray codeset = nl_langinfo(CODESET);
+    const bool utf8 = codeset.compare("UTF-8", Qt::CaseInsensitive) == 0 || codeset == "ANSI_X3.4-1968";
+    QStringDecoder decoder(codeset.constData());
+    if (!utf8 && decoder.isValid()) {
+        for (int i = 0; i < argc; ++i)
+            arguments.append(decoder.decode(QByteArrayView(argv[i])));
+        return arguments;
+    }
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+#else
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    return QCoreApplication::arguments(); // from the wide command line
+#endif
 }
 
 bool SearchCommand::Fail(const QString& error) {

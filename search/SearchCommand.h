@@ -16,6 +16,10 @@ public:
 
     SearchCommand();
 
+    // The arguments as the locale's encoding writes them (the program's name first). Needs the
+    // application object.
+    static QStringList Arguments(int argc, char** argv);
+
     // Reads the arguments (the program's name first). False: nothing to run; Answer() prints
     // the help or what is wrong and gives the exit status.
     [[nodiscard]] bool Parse(const QStringList& arguments);

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
 
     SearchCommand command;
-    if (!command.Parse(QCoreApplication::arguments()))
+    if (!command.Parse(SearchCommand::Arguments(argc, argv)))
         return command.Answer();
     return command.Run();
 }

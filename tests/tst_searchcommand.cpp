@@ -128,6 +128,29 @@ private Q_SLOTS:
         QVERIFY2(outcome.err.contains("--print"), "the usage follows the message");
     }
 
+    // In a GBK locale the text comes in GBK and is searched as it is.
+    void textInTheLocalesEncoding() {
+        QTemporaryDir locales;
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {"-i", "zh_CN", "-f", "GBK", locales.filePath(QStringLiteral("zh_CN.GBK"))});
+        if (!localedef.waitForFinished(60'000) || localedef.exitCode() != 0)
+            QSKIP("no GBK locale can be made here");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LOCPATH"), locales.path());
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.GBK"));
+        process.setProcessEnvironment(environment);
+        // 上海 in GBK, which no QString argument can carry.
+        process.start(QStringLiteral("/bin/sh"), {"-c",
+                                                  "exec \"$0\" --data-dir \"$1\" --count --text \"$(printf "
+                                                  "'\\311\\317\\272\\243')\"",
+                                                  QStringLiteral(PELORIN_SEARCH_EXE), m_dir.path()});
+        QVERIFY(process.waitForFinished(60'000));
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("1\n"));
+    }
+
     void help() {
         const Outcome outcome = RunSearch({"--help"});
         QCOMPARE(outcome.status, 0);

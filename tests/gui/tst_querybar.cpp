@@ -124,6 +124,16 @@ private Q_SLOTS:
         QCOMPARE(m_bar->MaskedPane()->Text(), QStringLiteral("共搜索到0条信息。\n"));
     }
 
+    // Enter in the characters box starts the query, as the default button.
+    void enterQueries() {
+        auto* characters = Child<QComboBox>("combo1018");
+        characters->setEditText(QStringLiteral("上海"));
+        QSignalSpy finished(m_bar.get(), &CQueryBarDlg::QueryFinished);
+        QTest::keyClick(characters->lineEdit(), Qt::Key_Return);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(m_bar->PlainPane()->Count(), 2);
+    }
+
     void switchPanesKeepsBothTexts() {
         RunQuery(0, QString(), QString());
         const QString plain = m_bar->PlainPane()->Text();
