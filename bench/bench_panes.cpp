@@ -1,5 +1,9 @@
-// InsertLiveMessage: one message into the panes when 20,000 messages are already there, against
-// the same insertion into empty panes.
+// The view's message panes: InsertLiveMessage with 20,000 messages already there against the same
+// insertion into empty panes; 600,000 messages set into the visible pane and its first screen
+// painted; a jump to the middle and its screen painted.
+// `bench_panes --prepare-data-dir DIR` writes the generated store and a config.ini into DIR, for
+// measuring the running program.
+#include "BenchSupport.h"
 #include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
@@ -8,15 +12,17 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/TextHelpers.h"
+#include "pipeline/MessagePanes.h"
 #include "pipeline/MessageStoreFormat.h"
 #include "widgets/MessageBox.h"
+#include "widgets/MessagePane.h"
 #include "widgets/Pictures.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
@@ -89,35 +95,78 @@ void BM_InsertLiveMessage_20000(benchmark::State& state) {
 BENCHMARK(BM_InsertLiveMessage_Empty)->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_InsertLiveMessage_20000)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double empty = m_times["BM_InsertLiveMessage_Empty/iterations:500"];
-        const double filled = m_times["BM_InsertLiveMessage_20000/iterations:500"];
-        if (empty > 0)
-            std::printf("\nratio InsertLiveMessage with %d messages / into empty panes: %.2f\n", kFilled,
-                        filled / empty);
-    }
+// The generated store's messages as GBK pane text, newest first: number, label and text, time.
+const QByteArray& StoredPaneText() {
+    static const QByteArray text = [] {
+        QByteArray all;
+        for (const MessageStoreFormat::Message& m : MessageStoreFormat::Decode(BenchSupport::Store().stored))
+            all += m.number + "  " + MessageStoreFormat::FormatStoredLine(m.body + m.time + "\r\n\r\n");
+        return all;
+    }();
+    return text;
+}
 
-private:
-    std::map<std::string, double> m_times;
-};
+void BM_Set600000_FirstScreen(benchmark::State& state) {
+    const QByteArray& text = StoredPaneText();
+    Frame frame(0);
+    MessagePanes& panes = frame.frame->View()->Panes();
+    CMessagePane* pane = panes.Widget(MessagePanes::kAll);
+    for (auto _ : state) {
+        panes.SetText(MessagePanes::kAll, text, Qt::black);
+        pane->viewport()->repaint();
+        state.PauseTiming();
+        panes.Clear();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = double(pane->Count());
+}
+BENCHMARK(BM_Set600000_FirstScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ScrollToMiddle(benchmark::State& state) {
+    Frame frame(0);
+    MessagePanes& panes = frame.frame->View()->Panes();
+    panes.SetText(MessagePanes::kAll, StoredPaneText(), Qt::black);
+    CMessagePane* pane = panes.Widget(MessagePanes::kAll);
+    pane->viewport()->repaint();
+    qsizetype target = pane->Count() / 2;
+    for (auto _ : state) {
+        pane->ScrollToEntry(target);
+        pane->viewport()->repaint();
+        target += 997; // a screen never laid out before
+    }
+}
+BENCHMARK(BM_ScrollToMiddle)->Unit(benchmark::kMillisecond)->Iterations(50);
+// A data directory for measuring the running program: the generated store and all seven mailboxes
+// named as its records are, and shown.
+int PrepareDataDirectory(const QString& path) {
+    const QDir dir(path);
+    if (!dir.mkpath(QStringLiteral(".")))
+        qFatal("cannot create %s", qUtf8Printable(path));
+    Settings settings;
+    for (int k = 1; k <= kMailboxCount; ++k)
+        settings.Mailbox(k) = {"box" + QByteArray::number(k), true, 0};
+    if (!ConfigFile::Save(dir.filePath("config.ini"), settings) ||
+        !AtomicFile::Write(dir.filePath("data.dat"), BenchSupport::Store().stored))
+        qFatal("cannot write the data files in %s", qUtf8Printable(path));
+    std::printf("data directory ready: %s\n", qUtf8Printable(path));
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--prepare-data-dir") == 0)
+        return PrepareDataDirectory(QString::fromLocal8Bit(argv[2]));
     Pictures::InitResources();
     LaunchOptions::Current().noSplash = true;
     MessageBox::SetAnswererForTesting([](const MessageBox::Request&) { return QMessageBox::Ok; });
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    const QByteArray what = "InsertLiveMessage with " + QByteArray::number(kFilled) + " messages / into empty panes";
+    reporter.PrintRatio(what.constData(), "BM_InsertLiveMessage_20000/iterations:500",
+                        "BM_InsertLiveMessage_Empty/iterations:500");
     return 0;
 }

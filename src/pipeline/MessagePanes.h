@@ -5,10 +5,11 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <deque>
 
+class CMessagePane;
 class QFont;
 class QRect;
-class QTextEdit;
 class QWidget;
 
 // The view's four message panes: every message, every message with its phone numbers masked,
@@ -55,13 +56,12 @@ public:
     // selected: a copy keeps the numbers even while they are hidden.
     void Copy();
 
-    QTextEdit* Widget(Index pane) const { return m_panes[size_t(pane)]; }
+    CMessagePane* Widget(Index pane) const { return m_panes[size_t(pane)]; }
 
 private:
-    void Show(Index pane, const QString& text, const QColor& colour);
-
-    std::array<QTextEdit*, kCount> m_panes{};
-    std::array<QString, kCount> m_frozenTexts;
+    std::array<CMessagePane*, kCount> m_panes{};
+    // While frozen: each pane's messages, newest first, as they will show when unfrozen.
+    std::array<std::deque<QString>, kCount> m_frozenTexts;
     bool m_viewAll = true;
     bool m_numbersShown = true;
     bool m_frozen = false;

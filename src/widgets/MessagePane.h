@@ -64,6 +64,7 @@ public:
 
     // Wrapped lines of an entry's paragraph start this far right of its first line.
     void SetHangingIndentTwips(int twips);
+    int HangingIndentTwips() const { return m_indentTwips; }
 
     bool HasSelection() const { return m_anchor != m_cursor; }
     QString SelectedText() const;

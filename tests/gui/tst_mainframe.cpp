@@ -9,6 +9,7 @@
 #include "base/DataDirectory.h"
 #include "pipeline/MessagePanes.h"
 #include "widgets/MessageBox.h"
+#include "widgets/MessagePane.h"
 #include "widgets/Pictures.h"
 
 #include <QDockWidget>
@@ -17,8 +18,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -212,16 +211,14 @@ private Q_SLOTS:
 
     void layoutPanes() {
         CMyView* view = m_frame->View();
-        QTextEdit* all = view->Panes().Widget(MessagePanes::kAll);
+        CMessagePane* all = view->Panes().Widget(MessagePanes::kAll);
         QCOMPARE(all->geometry(), QRect(75, 0, view->width() - 75, view->height()));
         for (auto index : {MessagePanes::kAllMasked, MessagePanes::kMine, MessagePanes::kMineMasked})
             QCOMPARE(view->Panes().Widget(index)->size(), QSize(0, 0));
         m_frame->resize(1000, 700);
         QTRY_COMPARE(all->width(), view->width() - 75);
         // Wrapped lines hang 2000 twips to the right of the first line.
-        const QTextBlockFormat format = all->document()->firstBlock().blockFormat();
-        QCOMPARE(format.leftMargin(), -format.textIndent());
-        QCOMPARE(qRound(format.leftMargin()), qRound(2000 / 1440.0 * all->logicalDpiX()));
+        QCOMPARE(all->HangingIndentTwips(), 2000);
     }
 
     void statusPaneTemplates() {

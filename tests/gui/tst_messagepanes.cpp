@@ -1,12 +1,11 @@
 // The four message panes on their own: which pane a view shows, entries at the top, the frozen
 // texts and copy.
 #include "pipeline/MessagePanes.h"
+#include "widgets/MessagePane.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QWidget>
 
 class TestMessagePanes : public QObject {
@@ -15,11 +14,7 @@ private:
     std::unique_ptr<QWidget> m_host;
     MessagePanes* m_panes = nullptr;
 
-    QTextCharFormat FormatAtStart(MessagePanes::Index pane) {
-        QTextCursor cursor(m_panes->Widget(pane)->document());
-        cursor.movePosition(QTextCursor::NextCharacter);
-        return cursor.charFormat();
-    }
+    MessagePaneEntry FormatAtStart(MessagePanes::Index pane) { return m_panes->Widget(pane)->Entry(0); }
 
 private Q_SLOTS:
     void init() {
@@ -46,7 +41,7 @@ private Q_SLOTS:
         const QRect area(75, 0, 300, 200);
         m_panes->Layout(area);
         for (int i = 0; i < MessagePanes::kCount; ++i) {
-            QTextEdit* pane = m_panes->Widget(MessagePanes::Index(i));
+            CMessagePane* pane = m_panes->Widget(MessagePanes::Index(i));
             QCOMPARE(pane->geometry(), i == visible ? area : QRect(0, 0, 0, 0));
             QCOMPARE(pane->isHidden(), i != visible);
         }
@@ -56,8 +51,8 @@ private Q_SLOTS:
         m_panes->InsertAtTop(MessagePanes::kAll, "first\r\n\r\n", Qt::black, false);
         m_panes->InsertAtTop(MessagePanes::kAll, "\xd0\xc5\xcf\xa2 second\r\n\r\n", QColor(0, 128, 0), true);
         QCOMPARE(m_panes->Text(MessagePanes::kAll), QStringLiteral("信息 second\n\nfirst\n\n"));
-        QCOMPARE(FormatAtStart(MessagePanes::kAll).foreground().color(), QColor(0, 128, 0));
-        QVERIFY(FormatAtStart(MessagePanes::kAll).fontUnderline());
+        QCOMPARE(FormatAtStart(MessagePanes::kAll).colour, QColor(0, 128, 0));
+        QVERIFY(FormatAtStart(MessagePanes::kAll).underline);
         QVERIFY(m_panes->Text(MessagePanes::kMine).isEmpty());
         m_panes->Clear();
         QVERIFY(m_panes->Text(MessagePanes::kAll).isEmpty());
@@ -72,7 +67,7 @@ private Q_SLOTS:
         m_panes->Unfreeze({Qt::black, Qt::black, Qt::red, Qt::red});
         QVERIFY(!m_panes->Frozen());
         QCOMPARE(m_panes->Text(MessagePanes::kMine), QStringLiteral("new\n\nold\n\n"));
-        QCOMPARE(FormatAtStart(MessagePanes::kMine).foreground().color(), QColor(Qt::red));
+        QCOMPARE(FormatAtStart(MessagePanes::kMine).colour, QColor(Qt::red));
     }
 
     void copyTakesThePlainPaneOfTheView() {
@@ -85,6 +80,27 @@ private Q_SLOTS:
         m_panes->SelectView(false);
         m_panes->Copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), m_panes->Text(MessagePanes::kMine));
+        // A selection is copied as it is.
+        m_panes->Widget(MessagePanes::kMine)->Select({0, 5}, {0, 16});
+        m_panes->Copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("13812345678"));
+    }
+
+    void fontAndBackgroundGoToEveryPane() {
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPointSizeF(13.5);
+        m_panes->SetPaneFont(font);
+        const QColor background(10, 200, 30);
+        m_panes->SetBackground(background);
+        QCOMPARE(m_panes->PaneFont(), font);
+        for (int i = 0; i < MessagePanes::kCount; ++i)
+            QCOMPARE(m_panes->Widget(MessagePanes::Index(i))->font(), font);
+        m_panes->Layout(QRect(0, 0, 300, 200));
+        m_host->resize(300, 200);
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        const QImage shown = m_panes->Widget(MessagePanes::kAll)->viewport()->grab().toImage();
+        QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2), background);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/MessageBox.h"
+#include "widgets/MessagePane.h"
 #include "widgets/Pickers.h"
 #include "widgets/Pictures.h"
 
@@ -26,8 +27,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 
 namespace {
 constexpr quint32 kAttention = 0x00008000; // green
@@ -46,7 +45,7 @@ private:
 
     CMyView* View() { return m_frame ? m_frame->View() : m_view; }
     CMyView* m_view = nullptr; // a view without a main window
-    QString Text(MessagePanes::Index pane) { return View()->Panes().Widget(pane)->toPlainText(); }
+    QString Text(MessagePanes::Index pane) { return View()->Panes().Text(pane); }
     void Send(int mailbox, const QByteArray& text) {
         View()->ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
     }
@@ -66,13 +65,14 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     }
 
-    // The format of the text at the start of the line that contains the needle.
-    QTextCharFormat FormatOf(MessagePanes::Index pane, const QString& needle) {
-        QTextDocument* document = View()->Panes().Widget(pane)->document();
-        const QTextCursor found = document->find(needle);
-        QTextCursor cursor(found.block());
-        cursor.movePosition(QTextCursor::NextCharacter);
-        return cursor.charFormat();
+    // The look of the message that contains the needle.
+    MessagePaneEntry FormatOf(MessagePanes::Index pane, const QString& needle) {
+        const CMessagePane* widget = View()->Panes().Widget(pane);
+        for (qsizetype i = 0; i < widget->Count(); ++i) {
+            if (widget->Entry(i).text.contains(needle))
+                return widget->Entry(i);
+        }
+        return {};
     }
 
 private Q_SLOTS:
@@ -120,12 +120,12 @@ private Q_SLOTS:
         QVERIFY(Text(MessagePanes::kMineMasked).contains("hot news"));
 
         // A matched message is underlined in the attention colour, the others in their mailbox's.
-        QTextCharFormat hot = FormatOf(MessagePanes::kAll, "hot news");
-        QCOMPARE(hot.foreground().color(), Ref(kAttention));
-        QVERIFY(hot.fontUnderline());
-        QTextCharFormat hello = FormatOf(MessagePanes::kAll, "Hello");
-        QCOMPARE(hello.foreground().color(), Ref(kBox1Colour));
-        QVERIFY(!hello.fontUnderline());
+        const MessagePaneEntry hot = FormatOf(MessagePanes::kAll, "hot news");
+        QCOMPARE(hot.colour, Ref(kAttention));
+        QVERIFY(hot.underline);
+        const MessagePaneEntry hello = FormatOf(MessagePanes::kAll, "Hello");
+        QCOMPARE(hello.colour, Ref(kBox1Colour));
+        QVERIFY(!hello.underline);
 
         QTRY_COMPARE(Stored().size(), 3); // the writer's thread journals them
         const auto stored = Stored();
@@ -172,9 +172,9 @@ private Q_SLOTS:
         QVERIFY(all.contains(QRegularExpression("^0004  Box1     three \\d\\d:\\d\\d:\\d\\d\n\n0003  ")));
         QVERIFY(Text(MessagePanes::kMine).startsWith("0003  Box3     two hot"));
         // Colours and underlines give way to the defaults.
-        QCOMPARE(FormatOf(MessagePanes::kAll, "before hot").foreground().color(), QColor(Qt::black));
-        QVERIFY(!FormatOf(MessagePanes::kAll, "two hot").fontUnderline());
-        QCOMPARE(FormatOf(MessagePanes::kMine, "two hot").foreground().color(), Ref(kAttention));
+        QCOMPARE(FormatOf(MessagePanes::kAll, "before hot").colour, QColor(Qt::black));
+        QVERIFY(!FormatOf(MessagePanes::kAll, "two hot").underline);
+        QCOMPARE(FormatOf(MessagePanes::kMine, "two hot").colour, Ref(kAttention));
     }
 
     void copyTakesThePlainPane() {
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QTest::mouseClick(Find<QLabel>("lamp1001"), Qt::LeftButton);
         QCOMPARE(Find<QLabel>("lamp1001")->pixmap().toImage(), Pictures::Bitmap(132).toImage());
         QVERIFY(Text(MessagePanes::kAll).contains("hidden one"));
-        QCOMPARE(FormatOf(MessagePanes::kAll, "shown one").foreground().color(), QColor(Qt::black));
+        QCOMPARE(FormatOf(MessagePanes::kAll, "shown one").colour, QColor(Qt::black));
 
         Command(Cmd::kClear);
         for (auto pane : {MessagePanes::kAll, MessagePanes::kAllMasked, MessagePanes::kMine, MessagePanes::kMineMasked})
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QCOMPARE(Find<QLabel>("label1007")->palette().color(QPalette::WindowText), QColor(10, 20, 30));
         Send(1, "in the new colour");
-        QCOMPARE(FormatOf(MessagePanes::kAll, "in the new colour").foreground().color(), QColor(10, 20, 30));
+        QCOMPARE(FormatOf(MessagePanes::kAll, "in the new colour").colour, QColor(10, 20, 30));
         QTest::mouseClick(Find<QLabel>("label1013"), Qt::LeftButton); // unused: no dialog
         QCOMPARE(asked, 1);
     }

@@ -14,6 +14,7 @@
 #include "pipeline/MessagePanes.h"
 #include "support/PtyMaster.h"
 #include "widgets/MessageBox.h"
+#include "widgets/MessagePane.h"
 #include "widgets/ModalSeam.h"
 #include "widgets/Pictures.h"
 
@@ -22,7 +23,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
 
 #include <csignal>
 
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs.size(), 1);
         QCOMPARE(m_dialogs[0][2], QStringLiteral("01020304"));
         QTRY_COMPARE_WITH_TIMEOUT(View()->Counter(), before + 3, kWaitMs);
-        const QString shown = View()->Panes().Widget(MessagePanes::kAll)->toPlainText();
+        const QString shown = View()->Panes().Text(MessagePanes::kAll);
         QVERIFY(shown.indexOf(QStringLiteral("after the reply")) < shown.indexOf(QStringLiteral("ahead of the reply")));
         QVERIFY(shown.indexOf(QStringLiteral("ahead of the reply")) < shown.indexOf(QStringLiteral("first")));
     }
