@@ -64,6 +64,9 @@ private Q_SLOTS:
     void closeThatFailsLeavesTheJournal();
     void dataDatFollowsWithoutBeingAsked();
     void readStoreImage();
+    void decodeWithRecovery_data();
+    void decodeWithRecovery();
+    void recoveryFileIsMergedAtTheNextStart();
 
 private:
     QTemporaryDir m_dir;
@@ -83,6 +86,7 @@ void TestStoreJournal::cleanup() {
     Clock::SetSourceForTesting({});
     QDir(m_dir.path()).rmdir("data.dat");
     QDir(m_dir.path()).rmdir("data.journal");
+    QFile::remove(StoreJournal::RecoveryPathFor(m_path));
 }
 
 void TestStoreJournal::decode_data() {
@@ -278,6 +282,83 @@ void TestStoreJournal::readStoreImage() {
     QVERIFY(QFile::remove(m_path));
     QVERIFY(QDir(m_dir.path()).mkdir("data.dat"));
     QVERIFY(!StoreJournal::ReadStoreImage(m_path).ok());
+}
+
+void TestStoreJournal::decodeWithRecovery_data() {
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QByteArray>("recovery");
+    QTest::addColumn<QList<qint64>>("numbers");
+    QTest::addColumn<bool>("withBase");
+
+    const QByteArray base = StoreJournal::EncodeBase({123, 456});
+    const QByteArray torn = StoreJournal::EncodeEntry(Record(3)).chopped(5);
+    QTest::newRow("journal only") << base + Entries({1, 2}) << QByteArray() << QList<qint64>{1, 2} << true;
+    QTest::newRow("recovery repeats the journal and goes on")
+        << base + Entries({1, 2}) << Entries({1, 2, 3, 4}) << QList<qint64>{1, 2, 3, 4} << true;
+    QTest::newRow("journal could not be written")
+        << QByteArray() << base + Entries({1, 2}) << QList<qint64>{1, 2} << true;
+    QTest::newRow("torn journal tail") << Entries({1, 2}) + torn << Entries({1, 2, 3}) << QList<qint64>{1, 2, 3}
+                                       << false;
+    // A base inside the recovery file describes data.dat before the journal's records: not taken.
+    QTest::newRow("journal's records come first")
+        << Entries({1}) << base + Entries({1, 2}) << QList<qint64>{1, 2} << false;
+}
+
+void TestStoreJournal::decodeWithRecovery() {
+    QFETCH(QByteArray, journal);
+    QFETCH(QByteArray, recovery);
+    QFETCH(QList<qint64>, numbers);
+    QFETCH(bool, withBase);
+    const StoreJournal::Entries entries = StoreJournal::DecodeWithRecovery(journal, recovery);
+    QCOMPARE(Numbers(entries.records), numbers);
+    QCOMPARE(entries.base.has_value(), withBase);
+}
+
+// Neither data.dat nor the journal can take the messages at exit; the user gives up, and the
+// recovery file beside data.dat keeps them. The next start puts them into data.dat, in order,
+// each once, and removes the file; readers of the store see them meanwhile.
+void TestStoreJournal::recoveryFileIsMergedAtTheNextStart() {
+    const QString recovery = StoreJournal::RecoveryPathFor(m_path);
+    QCOMPARE(QFileInfo(recovery).dir(), QFileInfo(m_path).dir());
+    QVERIFY(TestSupport::WriteFile(m_path, Stored({1})));
+    const QString aside = m_dir.filePath("aside.dat");
+    QByteArray journaled;
+    {
+        StoreWriter::Timing timing;
+        timing.quietDelay = std::chrono::minutes(1); // "two" stays in the journal only
+        MessageStore store(m_path, timing);
+        QVERIFY(store.PurgeOldMessages(30));
+        store.StoreRecord(1, "box", "two", 2, false);
+        QTRY_COMPARE(store.SafeCount(), quint64(1));
+        journaled = ReadFile(m_journal);
+        QVERIFY(QFile::rename(m_path, aside));
+        QVERIFY(QDir(m_dir.path()).mkdir("data.dat"));
+        QVERIFY(QFile::remove(m_journal));
+        QVERIFY(QDir(m_dir.path()).mkdir("data.journal"));
+        store.StoreRecord(1, "box", "three", 3, false);
+        store.StoreRecord(1, "box", "four", 4, false);
+        QVERIFY(!store.Close());
+        QVERIFY(store.WriteRecoveryFile());
+        QCOMPARE(Numbers(StoreJournal::Decode(ReadFile(recovery)).records), (QList<qint64>{2, 3, 4}));
+    }
+    QVERIFY(QDir(m_dir.path()).rmdir("data.dat"));
+    QVERIFY(QDir(m_dir.path()).rmdir("data.journal"));
+    QVERIFY(QFile::rename(aside, m_path));
+    // The journal of before the failure comes back beside it: nothing is doubled.
+    QVERIFY(TestSupport::WriteFile(m_journal, journaled));
+
+    const AtomicFile::ReadResult seen = StoreJournal::ReadStoreImage(m_path);
+    QVERIFY(seen.ok());
+    QCOMPARE(StoredNumbers(*seen.bytes), (QList<qint64>{4, 3, 2, 1}));
+
+    MessageStore store(m_path);
+    QCOMPARE(store.ReloadToday(kAllShown).counter, 4);
+    QCOMPARE(StoredNumbers(ReadFile(m_path)), (QList<qint64>{4, 3, 2, 1}));
+    QVERIFY(!QFile::exists(recovery));
+    QCOMPARE(QFileInfo(m_journal).size(), 0);
+    QVERIFY(store.WriteRecoveryFile()); // nothing pending: nothing written
+    QVERIFY(!QFile::exists(recovery));
+    QVERIFY(store.Close());
 }
 
 QTEST_GUILESS_MAIN(TestStoreJournal)

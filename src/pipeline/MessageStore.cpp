@@ -56,6 +56,10 @@ bool MessageStore::Close() {
     return m_writer.Close();
 }
 
+bool MessageStore::WriteRecoveryFile() {
+    return m_writer.WriteRecovery();
+}
+
 bool MessageStore::PurgeOldMessages(int retentionDays) {
     if (!Refresh())
         return false;

@@ -40,6 +40,11 @@ public:
     // (as far as the journal could be written: WriteFailing() tells). Calling it again retries.
     [[nodiscard]] bool Close();
 
+    // After a Close() that failed, when the user gives up: writes the pending messages to the
+    // recovery file beside data.dat (data.recovery), which the next start merges into the store
+    // before anything reads it. True when the file holds them all (or nothing was pending).
+    [[nodiscard]] bool WriteRecoveryFile();
+
     // Drops the messages older than the retention period (1-30 days). False when the file could
     // not be read or rewritten; it is then left as it was.
     [[nodiscard]] bool PurgeOldMessages(int retentionDays);

@@ -54,6 +54,10 @@ QString PathFor(const QString& dataPath) {
     return QFileInfo(dataPath).dir().filePath(QStringLiteral("data.journal"));
 }
 
+QString RecoveryPathFor(const QString& dataPath) {
+    return QFileInfo(dataPath).dir().filePath(QStringLiteral("data.recovery"));
+}
+
 QByteArray EncodeEntry(QByteArrayView record) {
     QByteArray entry;
     entry.reserve(kHeaderSize + record.size());
@@ -151,25 +155,43 @@ QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records, const 
     return out;
 }
 
+Entries DecodeWithRecovery(QByteArrayView journal, QByteArrayView recovery) {
+    if (recovery.isEmpty())
+        return Decode(journal);
+    // A recovery file repeats the journal's records and goes on behind them; read together, the
+    // decoder's check for repeated records keeps each once, and a base comes from the journal
+    // when it holds records.
+    QByteArray both;
+    both.reserve(journal.size() + recovery.size());
+    both.append(journal.data(), journal.size());
+    both.append(recovery.data(), recovery.size());
+    return Decode(both);
+}
+
 AtomicFile::ReadResult ReadStoreImage(const QString& dataPath) {
     using AtomicFile::MissingFile;
     const QString journalPath = PathFor(dataPath);
+    const QString recoveryPath = RecoveryPathFor(dataPath);
     AtomicFile::ReadResult result;
     // The program may rewrite data.dat and empty the journal between the two reads. A journal
     // that still begins as it did before data.dat was read was not emptied meanwhile, so it
     // holds every record that data.dat might lack; otherwise read again.
     for (int attempt = 0; attempt < 10; ++attempt) {
         const AtomicFile::ReadResult before = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
+        // The program takes a recovery file into the journal before it removes it.
+        const AtomicFile::ReadResult recovery = AtomicFile::ReadAll(recoveryPath, MissingFile::ReadEmpty);
         AtomicFile::ReadResult stored = AtomicFile::ReadAll(dataPath, MissingFile::ReadEmpty);
         const AtomicFile::ReadResult after = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
         if (!stored.ok())
             return stored;
-        if (!after.ok()) {
-            result.error = after.error;
-            return result;
+        for (const AtomicFile::ReadResult* read : {&after, &recovery}) {
+            if (!read->ok()) {
+                result.error = read->error;
+                return result;
+            }
         }
         if (before.ok() && after.bytes->startsWith(*before.bytes)) {
-            const Entries entries = Decode(*after.bytes);
+            const Entries entries = DecodeWithRecovery(*after.bytes, *recovery.bytes);
             // Most of the time the journal is empty: the store is then data.dat as read, no copy.
             if (entries.records.isEmpty())
                 return stored;

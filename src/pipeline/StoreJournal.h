@@ -17,6 +17,11 @@ namespace StoreJournal {
 // The journal that belongs to a data.dat: data.journal in the same folder.
 QString PathFor(const QString& dataPath);
 
+// The recovery file beside data.dat: data.recovery, in the journal's format. It holds the
+// messages that neither data.dat nor the journal could take at exit; the next start merges it
+// into the journal and removes it.
+QString RecoveryPathFor(const QString& dataPath);
+
 QByteArray EncodeEntry(QByteArrayView record);
 
 // data.dat as it was when the journal was begun: its size and the check of its first bytes. A
@@ -49,8 +54,11 @@ qsizetype AppliedCount(QByteArrayView stored, const QList<QByteArray>& records,
 QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records,
                  const std::optional<Base>& base = std::nullopt);
 
-// The store as data.dat and its journal make it, for readers outside the program: what the
-// program shows. Only reads; a missing data.dat or journal counts as empty and is not created.
+// The journal and the recovery file read as one: each record once, the journal's first.
+Entries DecodeWithRecovery(QByteArrayView journal, QByteArrayView recovery);
+
+// The store as data.dat, its journal and a recovery file make it, for readers outside the
+// program: what the program shows. Only reads; a missing file counts as empty and is not created.
 AtomicFile::ReadResult ReadStoreImage(const QString& dataPath);
 
 } // namespace StoreJournal

@@ -47,7 +47,7 @@ class StoreWriter::Worker : public QObject {
 public:
     Worker(StoreWriter& owner, QString dataPath, Timing timing)
         : m_owner(owner), m_dataPath(std::move(dataPath)), m_journalPath(StoreJournal::PathFor(m_dataPath)),
-          m_timing(timing), m_timer(this) {
+          m_recoveryPath(StoreJournal::RecoveryPathFor(m_dataPath)), m_timing(timing), m_timer(this) {
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
         m_clock.start();
@@ -137,7 +137,11 @@ private:
             qCWarning(lcStore) << "cannot read the journal" << m_journalPath << journal.error;
             return;
         }
-        const StoreJournal::Entries entries = StoreJournal::Decode(*journal.bytes);
+        const AtomicFile::ReadResult recovery = AtomicFile::ReadAll(m_recoveryPath, AtomicFile::MissingFile::ReadEmpty);
+        if (!recovery.ok())
+            qCWarning(lcStore) << "cannot read the recovery file" << m_recoveryPath << recovery.error;
+        const QByteArray recovered = recovery.bytes.value_or(QByteArray());
+        const StoreJournal::Entries entries = StoreJournal::DecodeWithRecovery(*journal.bytes, recovered);
         if (entries.damagedBytes > 0)
             qCWarning(lcStore) << "journal" << m_journalPath << ": dropped" << entries.damagedBytes
                                << "bytes that form no sound entry";
@@ -145,8 +149,59 @@ private:
         m_journalBase = entries.base;
         m_journaled = m_unwritten.size();
         m_firstUnwrittenAt = m_lastArrivalAt = m_clock.elapsed();
+        if (!recovered.isEmpty())
+            TakeInRecovery(entries);
     }
 
+    // The recovery file's messages become the journal's, so that they go the way of every
+    // journaled message; the file is removed once the journal holds them.
+    void TakeInRecovery(const StoreJournal::Entries& entries) {
+        qCInfo(lcStore) << "merging the recovery file" << m_recoveryPath << "into the journal";
+        QString error;
+        if (!AtomicFile::Write(m_journalPath, JournalOf(entries.base, m_unwritten), &error)) {
+            // The journal is appended to as usual; the recovery file stays until data.dat holds it all.
+            qCWarning(lcStore) << "cannot merge the recovery file into the journal:" << error;
+            m_journaled = 0;
+            return;
+        }
+        RemoveRecovery();
+    }
+
+    static QByteArray JournalOf(const std::optional<StoreJournal::Base>& base, const QList<QByteArray>& records) {
+        QByteArray bytes;
+        if (base)
+            bytes += StoreJournal::EncodeBase(*base);
+        for (const QByteArray& record : records)
+            bytes += StoreJournal::EncodeEntry(record);
+        return bytes;
+    }
+
+    void RemoveRecovery() {
+        QFile recovery(m_recoveryPath);
+        if (recovery.exists() && !recovery.remove())
+            qCWarning(lcStore) << "cannot remove the recovery file" << m_recoveryPath << recovery.errorString();
+    }
+
+public:
+    // Writes every message not yet in data.dat to the recovery file beside it, which the next
+    // start merges in.
+    bool WriteRecovery() {
+        Drain();
+        if (m_unwritten.isEmpty())
+            return true;
+        QString error;
+        const bool ok = AtomicFile::Write(m_recoveryPath, JournalOf(m_journalBase, m_unwritten), &error);
+        if (ok) {
+            qCInfo(lcStore) << m_unwritten.size() << "messages not in data.dat were written to" << m_recoveryPath;
+        } else {
+            qCWarning(lcStore).noquote() << "cannot write the recovery file" << m_recoveryPath << ":" << error;
+            m_lastError = error;
+        }
+        Publish();
+        return ok;
+    }
+
+private:
     // data.dat's bytes, or nothing when it cannot be read; it is never written over then.
     // A read that is not for a write only says why it failed.
     std::optional<QByteArray> ReadData(bool forWrite = true) {
@@ -191,6 +246,9 @@ private:
 
     // data.dat holds every message handed over: the journal is emptied.
     void Written(QByteArrayView stored) {
+        // Before the journal is emptied, so that a reader who saw the recovery file sees the
+        // journal change too.
+        RemoveRecovery();
         m_base = StoreJournal::BaseOf(stored);
         m_journalBase.reset();
         m_stamp = FileStamp::Of(m_dataPath);
@@ -320,6 +378,7 @@ private:
     StoreWriter& m_owner;
     const QString m_dataPath;
     const QString m_journalPath;
+    const QString m_recoveryPath;
     const Timing m_timing;
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -406,6 +465,10 @@ bool StoreWriter::Replace(const QByteArray& image) {
 
 bool StoreWriter::Flush() {
     return RunOnWorker([this] { return m_worker->Flush(); });
+}
+
+bool StoreWriter::WriteRecovery() {
+    return RunOnWorker([this] { return m_worker->WriteRecovery(); });
 }
 
 bool StoreWriter::Close() {

@@ -74,6 +74,9 @@ public:
     bool Flush();
     // Flush(), and on success stops the thread until the next Append.
     bool Close();
+    // Writes the messages not yet in data.dat to the recovery file beside it (see
+    // StoreJournal::RecoveryPathFor). True when it holds them or none was pending.
+    bool WriteRecovery();
 
     State CurrentState() const;
 
