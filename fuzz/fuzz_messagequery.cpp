@@ -1,0 +1,82 @@
+// data.dat bytes (stored form) searched with conditions the input picks: the query stays inside
+// the data, finds only sound records that pass every condition, and - where no record holds a
+// start byte inside it - exactly the records a walk from the front finds passing.
+#include "FuzzSupport.h"
+#include "base/NegatedFile.h"
+#include "pipeline/MessageStoreFormat.h"
+#include "search/MessageQuery.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+using namespace MessageStoreFormat;
+
+namespace {
+
+constexpr char kStoredLf = static_cast<char>(0xF6);
+
+bool Passes(QByteArrayView stored, const RecordSpan& r, const QueryConditions& c) {
+    if (c.mailbox >= 1 && c.mailbox <= 7 && r.mailbox != c.mailbox)
+        return false;
+    if (!c.day.isEmpty()) {
+        const QByteArray day = NegatedFile::Negate(stored.sliced(r.end - 8, 2));
+        if (c.day.size() < 2 || day != c.day.first(2))
+            return false;
+    }
+    if (c.characters.isEmpty())
+        return true;
+    const qsizetype regionBegin = r.numberEnd + 9;
+    const qsizetype regionEnd = r.TimeBegin();
+    if (regionEnd - regionBegin < c.characters.size())
+        return false;
+    return NegatedFile::Negate(stored.sliced(regionBegin, regionEnd - regionBegin)).contains(c.characters);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider provider(data, size);
+    QueryConditions conditions;
+    conditions.mailbox = provider.ConsumeIntegralInRange(0, 9);
+    const std::string characters = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange(0, 5));
+    const std::string day = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange(0, 3));
+    conditions.characters = QByteArray::fromStdString(characters);
+    conditions.day = QByteArray::fromStdString(day);
+    const std::vector<uint8_t> rest = provider.ConsumeRemainingBytes<uint8_t>();
+    const QByteArray stored = FuzzSupport::Bytes(rest.data(), rest.size()).toByteArray();
+
+    const MessageQuery query = MessageQuery::Run(stored, conditions);
+
+    // What a walk from the front finds passing.
+    QList<RecordSpan> expected;
+    bool startInside = false;
+    qsizetype pos = 0;
+    while (const auto r = NextRecord(stored, pos)) {
+        startInside = startInside || QByteArrayView(stored).sliced(r->begin + 1, r->end - r->begin).contains(kStoredLf);
+        if (Passes(stored, *r, conditions))
+            expected.append(*r);
+        pos = r->end + 1;
+    }
+    if (!startInside)
+        FUZZ_CHECK(query.Count() == expected.size());
+
+    const MessageQuery compact = query.Compacted();
+    FUZZ_CHECK(compact.Count() == query.Count());
+    const QByteArray plain = query.FullText(MessageQuery::Text::Plain);
+    FUZZ_CHECK(plain.startsWith(query.CountLine()));
+    FUZZ_CHECK(compact.FullText(MessageQuery::Text::Plain) == plain);
+    for (qsizetype i = 0; i < query.Count(); ++i) {
+        const QByteArray entry = query.Entry(i, MessageQuery::Text::Plain);
+        const QByteArray masked = query.Entry(i, MessageQuery::Text::Masked);
+        FUZZ_CHECK(entry.endsWith("\r\n\r\n") && masked.size() == entry.size());
+        if (!startInside) {
+            // The same record as the walk's: its counter and body begin the entry.
+            const RecordSpan& r = expected[i];
+            const QByteArray number =
+                NegatedFile::Negate(QByteArrayView(stored).sliced(r.begin + 3, r.numberEnd - r.begin - 3));
+            const QByteArray body =
+                NegatedFile::Negate(QByteArrayView(stored).sliced(r.numberEnd + 1, r.TimeBegin() - r.numberEnd - 1));
+            FUZZ_CHECK(entry.startsWith(number + "  " + body + ' '));
+        }
+    }
+    return 0;
+}
