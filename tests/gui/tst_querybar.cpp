@@ -109,8 +109,8 @@ private Q_SLOTS:
         Button(CQueryBarDlg::kQueryId)->click();
         // The notice is up while the query runs.
         QVERIFY(m_bar->IsQuerying());
-        QVERIFY(qApp->topLevelWidgets().contains(m_bar->findChild<CSearchingDlg*>()) ||
-                m_bar->findChild<CSearchingDlg*>()->isVisible());
+        const auto* notice = m_bar->findChild<CSearchingDlg*>();
+        QVERIFY(notice && notice->isVisible());
         QVERIFY(finished.wait(10000));
         QVERIFY(!m_bar->IsQuerying());
         QTRY_VERIFY(!m_bar->findChild<CSearchingDlg*>());
