@@ -128,6 +128,21 @@ void BM_PurgeOldMessages(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.stored.size());
 }
 
+// The purge's walk alone over the store in memory: every record found and its date judged.
+void BM_PurgeWalk(benchmark::State& state) {
+    const auto& f = Store();
+    const MessageStoreFormat::PurgeRule rule(QDate::currentDate(), 30);
+    for (auto _ : state) {
+        qsizetype pos = 0, kept = 0;
+        while (const auto span = MessageStoreFormat::NextRecord(f.stored, pos)) {
+            kept += rule.Keeps(span->year, span->month, span->day);
+            pos = span->end + 1;
+        }
+        benchmark::DoNotOptimize(kept);
+    }
+    state.SetBytesProcessed(state.iterations() * f.stored.size());
+}
+
 // The reload after a lamp click: the image is in memory, today's 20,000 messages are parsed.
 void BM_ReloadTodayParse(benchmark::State& state) {
     const auto& f = Store();
@@ -152,6 +167,7 @@ BENCHMARK(BM_BurstOf600)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SequentialWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_PurgeOldMessages)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PurgeWalk)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_PurgeThenReload)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ReloadTodayParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ReloadTodayFromFile)->Unit(benchmark::kMillisecond)->Iterations(8);
@@ -182,6 +198,8 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("PurgeOldMessages + ReloadToday / sequential read", "BM_PurgeThenReload/iterations:8",
                         "BM_SequentialRead/iterations:8");
     reporter.PrintRatio("PurgeOldMessages (read + walk all) / sequential read", "BM_PurgeOldMessages/iterations:8",
+                        "BM_SequentialRead/iterations:8");
+    reporter.PrintRatio("the purge's walk alone (image in memory) / sequential read", "BM_PurgeWalk/iterations:8",
                         "BM_SequentialRead/iterations:8");
     reporter.PrintRatio("ReloadToday parse (image in memory) / sequential read", "BM_ReloadTodayParse/iterations:20",
                         "BM_SequentialRead/iterations:8");

@@ -63,10 +63,10 @@ bool MessageStore::WriteRecoveryFile() {
 bool MessageStore::PurgeOldMessages(int retentionDays) {
     if (!Refresh())
         return false;
-    const QDate today = Clock::Now().date();
+    const PurgeRule rule(Clock::Now().date(), retentionDays);
     qsizetype pos = 0;
     while (const auto span = NextRecord(m_image, pos)) {
-        if (!KeepOnPurge(today, span->year, span->month, span->day, retentionDays)) {
+        if (!rule.Keeps(span->year, span->month, span->day)) {
             // Everything from here on is older: drop it unread.
             const qsizetype keep = span->begin;
             if (!m_writer.Replace(m_image.first(keep)))
@@ -84,11 +84,12 @@ MessageStore::TodayMessages MessageStore::ReloadToday(const std::array<bool, kMa
     result.readable = Refresh();
     const QByteArrayView image = m_image;
     const QDate today = Clock::Now().date();
+    const int year = today.year(), month = today.month(), day = today.day();
     qint64 counter = 0;
     qsizetype pos = 0;
     bool any = false;
     while (const auto span = NextRecord(image, pos)) {
-        if (span->year != today.year() || span->month != today.month() || span->day != today.day())
+        if (span->year != year || span->month != month || span->day != day)
             break;
         any = true;
         pos = span->end + 1;

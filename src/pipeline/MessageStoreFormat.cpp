@@ -4,6 +4,8 @@
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
 
+#include <cstring>
+
 namespace {
 
 // Plain LF and CR as they are stored.
@@ -21,10 +23,11 @@ char Plain(char stored) {
 qint64 StoredDecimal(QByteArrayView stored) {
     qint64 value = 0;
     for (char c : stored) {
-        const char p = Plain(c);
-        if (p < '0' || p > '9')
+        // A stored digit is 0xD0 - its value.
+        const unsigned digit = 0xD0u - static_cast<unsigned char>(c);
+        if (digit > 9)
             return -1;
-        value = value * 10 + (p - '0');
+        value = value * 10 + digit;
     }
     return value;
 }
@@ -45,39 +48,50 @@ const QByteArray& DateWord(int index) {
 namespace MessageStoreFormat {
 
 std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos) {
-    while (pos < stored.size()) {
-        const qsizetype begin = stored.indexOf(kStoredLf, pos);
-        if (begin < 0)
+    // The purge walks every record of the store at start-up: plain pointers and memchr here.
+    const char* const data = stored.data();
+    const char* const last = data + stored.size();
+    // Most searches end within a few bytes: look there before calling memchr.
+    const auto find = [last](const char* from, char c) -> const char* {
+        for (const char* near = std::min(from + 8, last); from < near; ++from)
+            if (*from == c)
+                return from;
+        return from < last ? static_cast<const char*>(std::memchr(from, c, size_t(last - from))) : nullptr;
+    };
+    const char* from = data + qMax<qsizetype>(pos, 0);
+    while (from < last) {
+        const char* const begin = find(from, kStoredLf);
+        if (!begin)
             return std::nullopt;
-        const qsizetype numberEnd = stored.indexOf(kStoredCr, begin + 1);
-        if (numberEnd < 0)
+        const char* const numberEnd = find(begin + 1, kStoredCr);
+        if (!numberEnd)
             return std::nullopt;
-        const qsizetype end = stored.indexOf(kStoredCr, numberEnd + 1);
-        if (end < 0)
+        const char* const end = find(numberEnd + 1, kStoredCr);
+        if (!end)
             return std::nullopt;
 
         RecordSpan span;
-        span.begin = begin;
-        span.numberEnd = numberEnd;
-        span.end = end;
+        span.begin = begin - data;
+        span.numberEnd = numberEnd - data;
+        span.end = end - data;
         const qsizetype digits = numberEnd - (begin + 3);
         bool sound = digits >= 1 && digits <= kMaxNumberDigits && end - numberEnd - 1 >= kTimeDigits;
         if (sound) {
-            span.mailbox = static_cast<unsigned char>(Plain(stored[begin + 1]));
-            const char matched = Plain(stored[begin + 2]);
+            span.mailbox = static_cast<unsigned char>(Plain(begin[1]));
+            const char matched = Plain(begin[2]);
             span.matched = matched == '1';
-            span.number = StoredDecimal(stored.sliced(begin + 3, digits));
-            const qsizetype t = span.TimeBegin();
-            span.year = int(StoredDecimal(stored.sliced(t, 4)));
-            span.month = int(StoredDecimal(stored.sliced(t + 4, 2)));
-            span.day = int(StoredDecimal(stored.sliced(t + 6, 2)));
+            span.number = StoredDecimal({begin + 3, digits});
+            const char* const t = end - kTimeDigits;
+            span.year = int(StoredDecimal({t, 4}));
+            span.month = int(StoredDecimal({t + 4, 2}));
+            span.day = int(StoredDecimal({t + 6, 2}));
             sound = span.mailbox >= 1 && span.mailbox <= 7 && (matched == '0' || matched == '1') && span.number >= 0 &&
-                    span.year >= 0 && span.month >= 0 && span.day >= 0 && StoredDecimal(stored.sliced(t + 8, 6)) >= 0;
+                    span.year >= 0 && span.month >= 0 && span.day >= 0 && StoredDecimal({t + 8, 6}) >= 0;
         }
         if (sound)
             return span;
         // Not a record: junk that happens to hold a start byte. Look for the next start.
-        pos = begin + 1;
+        from = begin + 1;
     }
     return std::nullopt;
 }
@@ -140,15 +154,22 @@ int DaysInMonth(int month, int year) {
 }
 
 bool KeepOnPurge(QDate today, int y, int m, int d, int retentionDays) {
-    const int Y = today.year(), M = today.month(), D = today.day();
+    return PurgeRule(today, retentionDays).Keeps(y, m, d);
+}
+
+PurgeRule::PurgeRule(QDate today, int retentionDays)
+    : m_year(today.year()), m_month(today.month()), m_day(today.day()), m_retentionDays(retentionDays) {}
+
+bool PurgeRule::Keeps(int y, int m, int d) const {
+    const int Y = m_year, M = m_month, D = m_day;
     if (Y - y == 1)
-        return M == 1 && m == 12 && D - d + 31 < retentionDays;
+        return M == 1 && m == 12 && D - d + 31 < m_retentionDays;
     if (Y != y)
         return false;
     if (M - m == 1)
-        return m >= 1 && D - d + DaysInMonth(m, y) < retentionDays;
+        return m >= 1 && D - d + DaysInMonth(m, y) < m_retentionDays;
     if (M == m)
-        return D - d < retentionDays;
+        return D - d < m_retentionDays;
     return false;
 }
 

@@ -43,6 +43,16 @@ QByteArray FormatStoredLine(QByteArrayView body);
 // `retentionDays`: its age in days must be below the retention, counting at most one month
 // boundary.
 bool KeepOnPurge(QDate today, int y, int m, int d, int retentionDays);
+
+// The same rule with today's date taken apart once, for a walk over many records.
+class PurgeRule {
+public:
+    PurgeRule(QDate today, int retentionDays);
+    bool Keeps(int y, int m, int d) const;
+
+private:
+    int m_year, m_month, m_day, m_retentionDays;
+};
 int DaysInMonth(int month, int year);
 
 // A record decoded to plain fields (tests and readers of the whole store).
