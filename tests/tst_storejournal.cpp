@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using namespace MessageStoreFormat;
 using TestSupport::ReadFile;
 
@@ -67,6 +72,7 @@ private Q_SLOTS:
     void decodeWithRecovery_data();
     void decodeWithRecovery();
     void recoveryFileIsMergedAtTheNextStart();
+    void diskFullWhileMessagesArrive();
 
 private:
     QTemporaryDir m_dir;
@@ -359,6 +365,61 @@ void TestStoreJournal::recoveryFileIsMergedAtTheNextStart() {
     QVERIFY(store.WriteRecoveryFile()); // nothing pending: nothing written
     QVERIFY(!QFile::exists(recovery));
     QVERIFY(store.Close());
+}
+
+// The disk fills up while messages arrive: data.dat cannot be rewritten and the journal takes
+// only some of them, its last entry torn. The torn entry is cut off, every message waits in
+// memory, and all reach data.dat, in order, once there is room again.
+void TestStoreJournal::diskFullWhileMessagesArrive() {
+#ifndef Q_OS_LINUX
+    QSKIP("the file size limit stands in for a full disk on Linux only");
+#else
+    QList<qint64> old;
+    for (qint64 n = 200; n >= 1; --n)
+        old << n;
+    QVERIFY(TestSupport::WriteFile(m_path, Stored(old)));
+    StoreWriter::Timing timing;
+    timing.quietDelay = std::chrono::minutes(1); // data.dat is written when asked to
+    timing.retryDelay = std::chrono::milliseconds(20);
+    MessageStore store(m_path, timing);
+    QVERIFY(store.PurgeOldMessages(30));
+    for (qint64 n = 201; n <= 205; ++n)
+        store.StoreRecord(1, "box", "before the disk is full", n, false);
+    QTRY_COMPARE(store.SafeCount(), quint64(5));
+
+    // Writes beyond the limit fail with EFBIG, as on a full disk: data.dat cannot be rewritten,
+    // and the journal takes a few more entries at most.
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before;
+    full.rlim_cur = rlim_t(QFileInfo(m_journal).size() + 500);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+    for (qint64 n = 206; n <= 240; ++n)
+        store.StoreRecord(1, "box", "while the disk is full", n, false);
+    const bool flushed = store.Flush();
+    const bool failing = store.WriteFailing();
+    const int pending = store.PendingCount();
+    const StoreJournal::Entries journaled = StoreJournal::Decode(ReadFile(m_journal));
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!flushed);
+    QVERIFY(failing);
+    QCOMPARE(pending, 40);
+    QVERIFY(journaled.records.size() >= 5 && journaled.records.size() < 40);
+    QCOMPARE(journaled.damagedBytes, 0);
+    QCOMPARE(ReadFile(m_path), Stored(old));
+
+    store.StoreRecord(1, "box", "room again", 241, false);
+    QVERIFY(store.Flush());
+    QVERIFY(!store.WriteFailing());
+    QList<qint64> all;
+    for (qint64 n = 241; n >= 1; --n)
+        all << n;
+    QCOMPARE(StoredNumbers(ReadFile(m_path)), all);
+    QCOMPARE(QFileInfo(m_journal).size(), 0);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestStoreJournal)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -298,7 +299,10 @@ private:
             entries += StoreJournal::EncodeEntry(m_unwritten[i]);
         const qint64 sizeBefore = m_journal.size();
         if (m_journal.write(entries) != entries.size() || !SyncToDisk(m_journal)) {
-            Fail(m_journalFailing, QStringLiteral("journal"), m_journal.errorString());
+            // A write cut short (a full disk) leaves no error behind in QFile.
+            const int error = errno;
+            Fail(m_journalFailing, QStringLiteral("journal"),
+                 m_journal.error() != QFileDevice::NoError ? m_journal.errorString() : qt_error_string(error));
             // A torn entry would be dropped by a reader anyway; cut it off where possible.
             if (!m_journal.resize(sizeBefore))
                 qCWarning(lcStore) << "cannot cut a torn entry off the journal:" << m_journal.errorString();
