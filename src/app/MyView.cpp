@@ -120,6 +120,7 @@ void CMyView::OnDestroy() {
 void CMyView::BindCommands(CommandRouter& router) {
     BindLinkCommands(router);
     BindPipelineCommands(router);
+    BindSettingsCommands(router);
 }
 
 void CMyView::resizeEvent(QResizeEvent* event) {

@@ -92,6 +92,8 @@ private:
     void BindLinkCommands(CommandRouter& router);
     void FinishStatusQuery(const StatusQuery::Result& result, bool interrupted);
     void BindPipelineCommands(CommandRouter& router);
+    void BindSettingsCommands(CommandRouter& router);
+    void ChangeRetention();
     void ShowSplash();
     void DispatchMessageRecord(const RecordOutcome& message);
     void ReportStoreState();

@@ -62,19 +62,9 @@ CPortSettingsDlg::CPortSettingsDlg(const PortMap& ports, QWidget* parent) : CTil
     addRow(QStringLiteral("停止位："), AddCombo(kStopBitsId, {QStringLiteral("1")}, false));
     addRow(QStringLiteral("协议："), AddCombo(kFlowControlId, {QStringLiteral("comNone")}, false));
 
-    CHoverButton* ok = CHoverButton::ForDialog(QStringLiteral("确定"), 1, kOkIconId, QStringLiteral("确认修改"));
-    ok->setDefault(true);
-    CHoverButton* cancel = CHoverButton::ForDialog(QStringLiteral("取消"), 2, kCancelIconId, ReturnToMainTip());
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(MakeOkCancelRow(kOkIconId, QStringLiteral("确认修改"), kCancelIconId, ReturnToMainTip()));
 
     SetupBackground(kBitmapId);
     SetCaptionless(QStringLiteral("Pelorin软件3.1－[通讯设置]"), true);

@@ -3,6 +3,7 @@
 #include "widgets/HoverButton.h"
 #include "widgets/Pictures.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -45,6 +46,20 @@ CTileBkDialog::CTileBkDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(p
 
 QString CTileBkDialog::ReturnToMainTip() {
     return QStringLiteral("返回主界面");
+}
+
+QHBoxLayout* CTileBkDialog::MakeOkCancelRow(int okIconId, const QString& okTip, int cancelIconId,
+                                            const QString& cancelTip) {
+    CHoverButton* ok = CHoverButton::ForDialog(QStringLiteral("确定"), 1, okIconId, okTip);
+    ok->setDefault(true);
+    CHoverButton* cancel = CHoverButton::ForDialog(QStringLiteral("取消"), 2, cancelIconId, cancelTip);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    return buttons;
 }
 
 void CTileBkDialog::SetupBackground(int bitmapId) {

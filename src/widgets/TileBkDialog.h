@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QPointer>
 
+class QHBoxLayout;
+
 // The base of the program's own dialogs: the client area is tiled with a bitmap from the top-left
 // corner (never scaled); labels and read-only or disabled edits stand on the bitmap pattern (filled
 // from their own top-left corner) in the window-text colour; caption-less dialogs get the program's
@@ -41,6 +43,9 @@ public:
 
     // The tooltip of the buttons that leave a dialog for the main window.
     static QString ReturnToMainTip();
+
+    // The row of "确定" (button 1, the default button, accepts) and "取消" (button 2, rejects).
+    QHBoxLayout* MakeOkCancelRow(int okIconId, const QString& okTip, int cancelIconId, const QString& cancelTip);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
