@@ -8,7 +8,15 @@ using namespace MessageStoreFormat;
 
 namespace {
 constexpr char kLineEnd[] = "\r\n\r\n";
+
+// out = the plain bytes of stored, in out's own buffer.
+void NegateInto(QByteArray& out, QByteArrayView stored) {
+    out.resize(stored.size());
+    char* plain = out.data();
+    for (char c : stored)
+        *plain++ = static_cast<char>(0u - static_cast<unsigned char>(c));
 }
+} // namespace
 
 MessageStore::MessageStore(QString path, StoreWriter::Timing timing)
     : m_path(std::move(path)), m_writer(m_path, timing) {
@@ -88,22 +96,26 @@ MessageStore::TodayMessages MessageStore::ReloadToday(const std::array<bool, kMa
     qint64 counter = 0;
     qsizetype pos = 0;
     bool any = false;
+    // Buffers kept over the records: today's run may hold tens of thousands.
+    QByteArray labelAndText, time, plain, masked;
     while (const auto span = NextRecord(image, pos)) {
         if (span->year != year || span->month != month || span->day != day)
             break;
         any = true;
         pos = span->end + 1;
-        const QByteArray number = NegatedFile::Negate(image.sliced(span->begin + 3, span->numberEnd - span->begin - 3));
         if (counter == 0) {
             counter = span->number;
             result.countPaneNumber = span->number;
         }
-        const QByteArray prefix = number + "  ";
-        const QByteArray labelAndText =
-            NegatedFile::Negate(image.sliced(span->numberEnd + 1, span->TimeBegin() - span->numberEnd - 1));
-        const QByteArray tail = NegatedFile::Negate(image.sliced(span->TimeBegin(), kTimeDigits)) + kLineEnd;
-        const QByteArray plain = prefix + FormatStoredLine(labelAndText + tail);
-        const QByteArray masked = prefix + FormatStoredLine(MaskPhoneNumbers(labelAndText) + tail);
+        NegateInto(labelAndText, image.sliced(span->numberEnd + 1, span->TimeBegin() - span->numberEnd - 1));
+        NegateInto(time, image.sliced(span->TimeBegin(), kTimeDigits));
+        const auto line = [&](QByteArray& out, QByteArrayView text) {
+            NegateInto(out, image.sliced(span->begin + 3, span->numberEnd - span->begin - 3)); // the number as stored
+            out += "  ";
+            AppendStoredLine(out, text, time, kLineEnd);
+        };
+        line(plain, labelAndText);
+        line(masked, MaskPhoneNumbers(labelAndText));
         if (shown[span->mailbox - 1]) {
             result.all += plain;
             result.allMasked += masked;

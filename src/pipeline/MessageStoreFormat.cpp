@@ -125,24 +125,28 @@ QByteArray FormatStoredLine(QByteArrayView body) {
     if (body.size() < kTail)
         return body.toByteArray();
     const qsizetype textLength = body.size() - kTail;
-    const QByteArrayView time = body.sliced(textLength, kTimeDigits);
     QByteArray line;
     line.reserve(body.size() + 12);
-    line += body.first(textLength);
-    line += ' ';
-    line += time.sliced(0, 4);
-    line += DateWord(0);
-    line += time.sliced(4, 2);
-    line += DateWord(1);
-    line += time.sliced(6, 2);
-    line += DateWord(2);
-    line += time.sliced(8, 2);
-    line += ':';
-    line += time.sliced(10, 2);
-    line += ':';
-    line += time.sliced(12, 2);
-    line += body.sliced(textLength + kTimeDigits);
+    AppendStoredLine(line, body.first(textLength), body.sliced(textLength, kTimeDigits),
+                     body.sliced(textLength + kTimeDigits));
     return line;
+}
+
+void AppendStoredLine(QByteArray& out, QByteArrayView labelAndText, QByteArrayView time, QByteArrayView lineEnd) {
+    out += labelAndText;
+    out += ' ';
+    out += time.sliced(0, 4);
+    out += DateWord(0);
+    out += time.sliced(4, 2);
+    out += DateWord(1);
+    out += time.sliced(6, 2);
+    out += DateWord(2);
+    out += time.sliced(8, 2);
+    out += ':';
+    out += time.sliced(10, 2);
+    out += ':';
+    out += time.sliced(12, 2);
+    out += lineEnd;
 }
 
 int DaysInMonth(int month, int year) {

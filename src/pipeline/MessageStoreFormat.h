@@ -38,6 +38,8 @@ QByteArray EncodeRecord(int mailbox, bool matched, qint64 number, QByteArrayView
 // A stored body (label and text, the 14 time digits, then CR LF CR LF) as a pane line:
 // label and text, a space, 2004年03月15日08:30:05 and the CR LF CR LF.
 QByteArray FormatStoredLine(QByteArrayView body);
+// The same appended to out from its parts: the label and text, the 14 time digits and the line end.
+void AppendStoredLine(QByteArray& out, QByteArrayView labelAndText, QByteArrayView time, QByteArrayView lineEnd);
 
 // Whether the purge keeps a message of y-m-d when today is `today` and the retention is
 // `retentionDays`: its age in days must be below the retention, counting at most one month
