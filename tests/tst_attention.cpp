@@ -20,6 +20,9 @@ private Q_SLOTS:
     void damagedFiles();
     void entrySpans();
     void load();
+    void fileEdits_data();
+    void fileEdits();
+    void failedWriteIsCarriedByTheNext();
     void check_data();
     void check();
 };
@@ -92,6 +95,103 @@ void TestAttention::load() {
     QCOMPARE(table.Words(), words);
     QCOMPARE(AttentionTable::OpenErrorText(),
              QStringLiteral("无法打开“我的信息”配置文件，请确认没有其它软件在使用它！"));
+}
+
+namespace {
+enum class Edit { Append, Remove, Prompt, Sound };
+using Outcome = AttentionWordFile::Outcome;
+} // namespace
+Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(AttentionWordFile::Outcome)
+
+// The word-list dialog's edits: each rewrites the file, touching only the entry it concerns.
+void TestAttention::fileEdits_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<QByteArray>("value"); // the sound path, or "1"/"0" for the prompt
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("entry");
+
+    const QByteArray ab = "\nab1\r\r";
+    QTest::newRow("append a second ab") << ab << Edit::Append << QByteArray("ab") << QByteArray("1") << ab + ab
+                                        << Outcome::Written << 1;
+    QTest::newRow("append leaves line breaks out")
+        << QByteArray() << Edit::Append << QByteArray("a\r\nb") << QByteArray("1") << ab << Outcome::Written << 0;
+    const QByteArray longWord(70000, 'w');
+    const QByteArray longPath = "/" + QByteArray(70000, 'p') + ".wav";
+    QTest::newRow("remove every ab, others byte for byte")
+        << ab + "\ncd0\rx.wav\r" + ab << Edit::Remove << QByteArray("ab") << QByteArray()
+        << QByteArray("\ncd0\rx.wav\r") << Outcome::Written << -1;
+    QTest::newRow("remove: letter case counts") << QByteArray("\nAb1\r\r") << Edit::Remove << QByteArray("ab")
+                                                << QByteArray() << QByteArray("\nAb1\r\r") << Outcome::Written << -1;
+    QTest::newRow("remove the last word leaves an empty file")
+        << ab << Edit::Remove << QByteArray("ab") << QByteArray() << QByteArray() << Outcome::Written << -1;
+    QTest::newRow("prompt of the first ab only")
+        << ab + ab << Edit::Prompt << QByteArray("ab") << QByteArray("0") << "\nab0\r\r" + ab << Outcome::Written << 0;
+    QTest::newRow("prompt of a later word") << ab + "\ncd1\rx\r" << Edit::Prompt << QByteArray("cd") << QByteArray("0")
+                                            << ab + "\ncd0\rx\r" << Outcome::Written << 1;
+    QTest::newRow("prompt of a word not in the list")
+        << ab << Edit::Prompt << QByteArray("zz") << QByteArray("0") << ab << Outcome::NotFound << -1;
+    QTest::newRow("own sound") << ab + "\ncd0\r\r" << Edit::Sound << QByteArray("ab") << QByteArray("C:\\a.wav")
+                               << QByteArray("\nab1\rC:\\a.wav\r\ncd0\r\r") << Outcome::Written << 0;
+    QTest::newRow("back to the standard sound")
+        << QByteArray("\ncd0\rx\r\nab1\rC:\\a.wav\r") << Edit::Sound << QByteArray("ab") << QByteArray()
+        << "\ncd0\rx\r" + ab << Outcome::Written << 1;
+    QTest::newRow("sound of an entry cut by the end")
+        << QByteArray("\nab1\rC:\\a") << Edit::Sound << QByteArray("ab") << QByteArray("y.wav")
+        << QByteArray("\nab1\ry.wav\r") << Outcome::Written << 0;
+    QTest::newRow("long word and path") << QByteArray() << Edit::Append << longWord << longPath
+                                        << "\n" + longWord + "0\r" + longPath + "\r" << Outcome::Written << 0;
+}
+
+void TestAttention::fileEdits() {
+    QFETCH(QByteArray, before);
+    QFETCH(Edit, edit);
+    QFETCH(QByteArray, word);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("attentionword.dat");
+    QVERIFY(NegatedFile::Write(path, before));
+    AttentionWordFile file(path);
+    QVERIFY(file.Read());
+    AttentionWordFile::Change change;
+    switch (edit) {
+    case Edit::Append:
+        change = file.Append({word, value == "1", value == "1" ? QByteArray() : value});
+        break;
+    case Edit::Remove:
+        change = file.RemoveWord(word);
+        break;
+    case Edit::Prompt:
+        change = file.SetPrompt(word, value == "1");
+        break;
+    case Edit::Sound:
+        change = file.SetSound(word, value);
+        break;
+    }
+    QTEST(change.outcome, "outcome");
+    QTEST(int(change.entry), "entry");
+    QCOMPARE(file.Image(), after);
+    QCOMPARE(AtomicFile::ReadAll(path).bytes.value_or("unreadable"), NegatedFile::Negate(after));
+}
+
+void TestAttention::failedWriteIsCarriedByTheNext() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("attentionword.dat");
+    AttentionWordFile file(path);
+    QVERIFY(file.Read());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir(dir.path()).mkdir("attentionword.dat")); // nothing can replace it now
+    QCOMPARE(file.Append({"ab", true, {}}).outcome, Outcome::WriteFailed);
+    QCOMPARE(file.Image(), QByteArray("\nab1\r\r"));
+    QVERIFY(QDir(dir.path()).rmdir("attentionword.dat"));
+    QCOMPARE(file.Append({"cd", false, {}}).outcome, Outcome::Written);
+    AttentionTable table;
+    QVERIFY(table.Load(path));
+    QCOMPARE(table.Words(), (Words{{"ab", true, {}}, {"cd", false, {}}}));
 }
 
 void TestAttention::check_data() {

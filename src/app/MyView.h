@@ -94,6 +94,7 @@ private:
     void BindPipelineCommands(CommandRouter& router);
     void BindSettingsCommands(CommandRouter& router);
     void ChangeRetention();
+    void EditAttentionWords();
     void ShowSplash();
     void DispatchMessageRecord(const RecordOutcome& message);
     void ReportStoreState();

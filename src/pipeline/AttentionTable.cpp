@@ -1,5 +1,6 @@
 #include "pipeline/AttentionTable.h"
 
+#include "base/Logging.h"
 #include "base/NegatedFile.h"
 
 namespace AttentionWordFormat {
@@ -39,14 +40,20 @@ QList<AttentionWord> Words(QByteArrayView plain) {
     return words;
 }
 
+QByteArray WithoutLineBreaks(QByteArrayView text) {
+    QByteArray out = text.toByteArray();
+    out.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    return out;
+}
+
 QByteArray Encode(const AttentionWord& word) {
     QByteArray out;
     out.reserve(word.word.size() + word.soundPath.size() + 4);
     out += '\n';
-    out += word.word;
+    out += WithoutLineBreaks(word.word);
     out += word.prompt ? '1' : '0';
     out += '\r';
-    out += word.soundPath;
+    out += WithoutLineBreaks(word.soundPath);
     out += '\r';
     return out;
 }
@@ -64,11 +71,81 @@ QString AttentionTable::OpenErrorText() {
     return QStringLiteral("无法打开“我的信息”配置文件，请确认没有其它软件在使用它！");
 }
 
-bool AttentionTable::Load(const QString& path) {
-    const AtomicFile::ReadResult read = NegatedFile::Read(path);
-    if (!read.ok())
+bool AttentionWordFile::Read() {
+    AtomicFile::ReadResult read = NegatedFile::Read(m_path);
+    if (!read.ok()) {
+        m_error = read.error;
+        qCWarning(lcPipeline) << "cannot read" << m_path << read.error;
         return false;
-    m_words = AttentionWordFormat::Words(*read.bytes);
+    }
+    m_plain = std::move(*read.bytes);
+    return true;
+}
+
+qsizetype AttentionWordFile::Find(QByteArrayView word) const {
+    const QList<AttentionWordFormat::Entry> entries = Entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries[i].value.word == word)
+            return i;
+    }
+    return -1;
+}
+
+AttentionWordFile::Change AttentionWordFile::Write(qsizetype entry) {
+    if (NegatedFile::Write(m_path, m_plain, &m_error))
+        return {Outcome::Written, entry};
+    qCWarning(lcPipeline) << "cannot write" << m_path << m_error;
+    return {Outcome::WriteFailed, entry};
+}
+
+AttentionWordFile::Change AttentionWordFile::Append(const AttentionWord& word) {
+    const qsizetype index = Entries().size();
+    m_plain += AttentionWordFormat::Encode(word);
+    return Write(index);
+}
+
+AttentionWordFile::Change AttentionWordFile::RemoveWord(QByteArrayView word) {
+    QByteArray kept;
+    for (const AttentionWordFormat::Entry& entry : Entries()) {
+        if (entry.value.word != word)
+            kept += QByteArrayView(m_plain).sliced(entry.begin, entry.end - entry.begin);
+    }
+    m_plain = std::move(kept);
+    return Write(-1);
+}
+
+AttentionWordFile::Change AttentionWordFile::SetPrompt(QByteArrayView word, bool prompt) {
+    const qsizetype index = Find(word);
+    if (index < 0)
+        return {};
+    const AttentionWordFormat::Entry entry = Entries().at(index);
+    if (entry.flagPos < 0) // an empty word written without a flag: the flag goes in front of its CR
+        m_plain.insert(entry.begin + 1, prompt ? '1' : '0');
+    else
+        m_plain[entry.flagPos] = prompt ? '1' : '0';
+    return Write(index);
+}
+
+AttentionWordFile::Change AttentionWordFile::SetSound(QByteArrayView word, QByteArrayView soundPath) {
+    const qsizetype index = Find(word);
+    if (index < 0)
+        return {};
+    const AttentionWordFormat::Entry entry = Entries().at(index);
+    // The entry keeps its LF, word, flag and CR; the path and the closing CR are written anew.
+    const qsizetype pathStart = m_plain.indexOf('\r', entry.begin + 1) + 1;
+    m_plain.replace(pathStart, entry.end - pathStart, AttentionWordFormat::WithoutLineBreaks(soundPath) + '\r');
+    return Write(index);
+}
+
+AttentionWordFile::Change AttentionWordFile::Rewrite() {
+    return Write(-1);
+}
+
+bool AttentionTable::Load(const QString& path) {
+    AttentionWordFile file(path);
+    if (!file.Read())
+        return false;
+    m_words = AttentionWordFormat::Words(file.Image());
     return true;
 }
 

@@ -33,10 +33,53 @@ struct Entry {
 QList<Entry> Parse(QByteArrayView plain);
 QList<AttentionWord> Words(QByteArrayView plain);
 
-QByteArray Encode(const AttentionWord& word); // one entry, plain bytes
+// CR and LF delimit the entries, so a word or path cannot hold them: they are left out.
+QByteArray WithoutLineBreaks(QByteArrayView text);
+
+QByteArray Encode(const AttentionWord& word); // one entry, plain bytes (line breaks left out)
 QByteArray Encode(const QList<AttentionWord>& words);
 
 } // namespace AttentionWordFormat
+
+// attentionword.dat as its bytes stand: read whole, edited entry by entry in place and rewritten
+// whole after every change. The word-list dialog edits the list through it; the attention table
+// reads through it.
+class AttentionWordFile {
+public:
+    explicit AttentionWordFile(QString path) : m_path(std::move(path)) {}
+
+    const QString& Path() const { return m_path; }
+    // Reads the whole file; a missing file is created empty. On failure the image stays as it
+    // was and false is returned.
+    [[nodiscard]] bool Read();
+    const QByteArray& Image() const { return m_plain; } // plain bytes, in file order
+    QList<AttentionWordFormat::Entry> Entries() const { return AttentionWordFormat::Parse(m_plain); }
+
+    enum class Outcome { Written, NotFound, WriteFailed };
+    struct Change {
+        Outcome outcome = Outcome::NotFound;
+        qsizetype entry = -1; // index of the entry changed, in file order
+    };
+    // Each change edits the image and rewrites the file. A failed write keeps the change in the
+    // image, so the next successful write carries it.
+    Change Append(const AttentionWord& word);
+    // Drops every entry with this word; the others stay byte for byte.
+    Change RemoveWord(QByteArrayView word);
+    // The first entry with this word gets the prompt flag, or the sound path.
+    Change SetPrompt(QByteArrayView word, bool prompt);
+    Change SetSound(QByteArrayView word, QByteArrayView soundPath);
+    // Writes the image as it stands.
+    Change Rewrite();
+    const QString& LastError() const { return m_error; }
+
+private:
+    qsizetype Find(QByteArrayView word) const;
+    Change Write(qsizetype entry);
+
+    QString m_path;
+    QByteArray m_plain;
+    QString m_error;
+};
 
 // The attention words in use, loaded from attentionword.dat, and the check of a message text.
 class AttentionTable {

@@ -1,6 +1,7 @@
 #include "widgets/Pickers.h"
 
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 
 namespace Pickers {
@@ -11,6 +12,10 @@ std::function<std::optional<QColor>()>& ColorAnswer() {
 }
 std::function<std::optional<QFont>()>& FontAnswer() {
     static std::function<std::optional<QFont>()> answer;
+    return answer;
+}
+std::function<std::optional<QString>()>& OpenFileAnswer() {
+    static std::function<std::optional<QString>()> answer;
     return answer;
 }
 } // namespace
@@ -30,11 +35,26 @@ std::optional<QFont> Font(QWidget* owner, const QFont& initial) {
     return ok ? std::optional<QFont>(font) : std::nullopt;
 }
 
+std::optional<QString> OpenFile(QWidget* owner, const QString& filter, const QString& defaultSuffix) {
+    if (OpenFileAnswer())
+        return OpenFileAnswer()();
+    QFileDialog dialog(owner, QString(), QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 void SetColorAnswerForTesting(std::function<std::optional<QColor>()> answer) {
     ColorAnswer() = std::move(answer);
 }
 void SetFontAnswerForTesting(std::function<std::optional<QFont>()> answer) {
     FontAnswer() = std::move(answer);
+}
+void SetOpenFileAnswerForTesting(std::function<std::optional<QString>()> answer) {
+    OpenFileAnswer() = std::move(answer);
 }
 
 } // namespace Pickers
