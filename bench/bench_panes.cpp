@@ -111,14 +111,16 @@ void BM_Set600000_FirstScreen(benchmark::State& state) {
     Frame frame(0);
     MessagePanes& panes = frame.frame->View()->Panes();
     CMessagePane* pane = panes.Widget(MessagePanes::kAll);
+    qsizetype entries = 0;
     for (auto _ : state) {
         panes.SetText(MessagePanes::kAll, text, Qt::black);
         pane->viewport()->repaint();
         state.PauseTiming();
+        entries = pane->Count();
         panes.Clear();
         state.ResumeTiming();
     }
-    state.counters["entries"] = double(pane->Count());
+    state.counters["entries"] = double(entries);
 }
 BENCHMARK(BM_Set600000_FirstScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
 

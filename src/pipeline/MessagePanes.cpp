@@ -4,6 +4,7 @@
 #include "pipeline/ControlIds.h"
 #include "widgets/MessagePane.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -16,6 +17,38 @@ QString PaneText(QByteArrayView gbk) {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
 }
+
+// Where the text after the first empty line at or after `from` starts, or the end. Line feeds are
+// few and found fast, so the search goes from one to the next.
+qsizetype AfterEmptyLine(QByteArrayView text, qsizetype from) {
+    for (qsizetype lf = text.indexOf('\n', from + 3); lf >= 0; lf = text.indexOf('\n', lf + 1)) {
+        if (text.sliced(lf - 3, 4) == "\r\n\r\n")
+            return lf + 1;
+    }
+    return text.size();
+}
+
+// Messages as GBK pane text, cut after each empty line and decoded only when they are shown or
+// copied: setting a pane costs one scan of the bytes however many messages they hold. CR and LF
+// are never the second byte of a GBK character, so the bytes can be cut where they stand.
+class PaneTextSource final : public MessagePaneSource {
+public:
+    PaneTextSource(const QByteArray& gbk, const QColor& colour) : m_gbk(gbk), m_colour(colour) {
+        for (qsizetype from = 0; from < m_gbk.size(); from = AfterEmptyLine(m_gbk, from))
+            m_starts.push_back(from);
+        m_starts.push_back(m_gbk.size());
+    }
+    qsizetype Count() const override { return qsizetype(m_starts.size()) - 1; }
+    MessagePaneEntry Entry(qsizetype index) const override {
+        const qsizetype from = m_starts[size_t(index)];
+        return {PaneText(QByteArrayView(m_gbk).sliced(from, m_starts[size_t(index) + 1] - from)), m_colour, false};
+    }
+
+private:
+    QByteArray m_gbk;
+    QColor m_colour;
+    std::vector<qsizetype> m_starts; // where each message starts, and the end
+};
 
 std::deque<QString> EntryTexts(const CMessagePane& pane) {
     std::deque<QString> texts;
@@ -90,9 +123,9 @@ void MessagePanes::InsertAtTop(Index pane, QByteArrayView gbk, const QColor& col
         m_panes[size_t(pane)]->InsertAtTop({PaneText(gbk), colour, underline});
 }
 
-void MessagePanes::SetText(Index pane, QByteArrayView gbk, const QColor& colour) {
+void MessagePanes::SetText(Index pane, const QByteArray& gbk, const QColor& colour) {
     CMessagePane* widget = m_panes[size_t(pane)];
-    widget->SetText(PaneText(gbk), colour);
+    widget->SetSource(std::make_shared<PaneTextSource>(gbk, colour));
     if (m_frozen)
         m_frozenTexts[size_t(pane)] = EntryTexts(*widget);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QColor>
 #include <QObject>
@@ -43,7 +44,7 @@ public:
 
     // Entries, as GBK bytes whose line ends are CR LF; a message ends in an empty line.
     void InsertAtTop(Index pane, QByteArrayView gbk, const QColor& colour, bool underline);
-    void SetText(Index pane, QByteArrayView gbk, const QColor& colour);
+    void SetText(Index pane, const QByteArray& gbk, const QColor& colour);
     void Clear();
     QString Text(Index pane) const;
 

@@ -14,7 +14,6 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
-#include <deque>
 
 namespace {
 constexpr int kMargin = 4;                         // left and right of the text, as in a text document
@@ -94,30 +93,22 @@ QAccessibleInterface* AccessibleFactory(const QString& className, QObject* objec
 }
 } // namespace
 
-class CMessagePane::OwnEntries final : public MessagePaneSource {
-public:
-    std::deque<MessagePaneEntry> list;
-    qsizetype Count() const override { return qsizetype(list.size()); }
-    MessagePaneEntry Entry(qsizetype index) const override { return list[size_t(index)]; }
-};
-
 CMessagePane::CMessagePane(QWidget* parent) : QAbstractScrollArea(parent) {
     static const bool accessible = (QAccessible::installFactory(AccessibleFactory), true);
     Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
-    auto own = std::make_shared<OwnEntries>();
-    Reset(own, own);
+    Reset(nullptr, {});
 }
 
 CMessagePane::~CMessagePane() = default;
 
 // --- entries ---
 
-void CMessagePane::Reset(std::shared_ptr<const MessagePaneSource> source, std::shared_ptr<OwnEntries> own) {
+void CMessagePane::Reset(std::shared_ptr<const MessagePaneSource> source, std::deque<MessagePaneEntry> newer) {
     m_source = std::move(source);
-    m_own = std::move(own);
+    m_newer = std::move(newer);
     ForgetLayouts();
     m_top = 0;
     m_topOffset = 0;
@@ -132,18 +123,11 @@ void CMessagePane::Reset(std::shared_ptr<const MessagePaneSource> source, std::s
 }
 
 void CMessagePane::InsertAtTop(const MessagePaneEntry& entry) {
-    if (!m_own) {
-        // The entries were someone else's; from now on the pane holds them itself. The entries
-        // stay where they are, so what is laid out stays valid.
-        auto own = std::make_shared<OwnEntries>();
-        for (qsizetype i = 0; i < m_source->Count(); ++i)
-            own->list.push_back(m_source->Entry(i));
-        m_source = own;
-        m_own = std::move(own);
-    }
-    const bool wasEmpty = m_own->list.empty();
+    const bool wasEmpty = Count() == 0;
     const bool atTop = m_top == 0 && m_topOffset == 0;
-    m_own->list.push_front(entry);
+    // Above the entries there already; those stay where they are counted from the bottom, so
+    // what is laid out stays valid.
+    m_newer.push_front(entry);
     // At the very top the new entry comes into view; anywhere else what is in view stays put.
     if (!atTop)
         ++m_top;
@@ -162,9 +146,7 @@ void CMessagePane::InsertAtTop(const MessagePaneEntry& entry) {
 }
 
 void CMessagePane::SetEntries(std::vector<MessagePaneEntry> entries) {
-    auto own = std::make_shared<OwnEntries>();
-    own->list.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
-    Reset(own, own);
+    Reset(nullptr, {std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end())});
 }
 
 void CMessagePane::SetText(const QString& text, const QColor& colour) {
@@ -179,23 +161,20 @@ void CMessagePane::SetText(const QString& text, const QColor& colour) {
 }
 
 void CMessagePane::Clear() {
-    SetEntries({});
+    Reset(nullptr, {});
 }
 
 void CMessagePane::SetSource(std::shared_ptr<const MessagePaneSource> source) {
-    if (!source) {
-        Clear();
-        return;
-    }
-    Reset(std::move(source), nullptr);
+    Reset(std::move(source), {});
 }
 
 qsizetype CMessagePane::Count() const {
-    return m_source->Count();
+    return qsizetype(m_newer.size()) + (m_source ? m_source->Count() : 0);
 }
 
 MessagePaneEntry CMessagePane::Entry(qsizetype index) const {
-    return m_source->Entry(index);
+    const qsizetype newer = qsizetype(m_newer.size());
+    return index < newer ? m_newer[size_t(index)] : m_source->Entry(index - newer);
 }
 
 qsizetype CMessagePane::EntryLength(qsizetype index) const {

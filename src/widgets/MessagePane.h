@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <compare>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -54,7 +55,7 @@ public:
     // The text cut into entries after every empty line, all in one colour without underline.
     void SetText(const QString& text, const QColor& colour);
     void Clear();
-    // Entries held elsewhere; inserting at the top afterwards copies them into the pane.
+    // Entries held elsewhere; entries inserted at the top afterwards go above them.
     void SetSource(std::shared_ptr<const MessagePaneSource> source);
 
     qsizetype Count() const;
@@ -111,14 +112,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    class OwnEntries;
     struct Laid {
         std::shared_ptr<QTextLayout> layout;
         int height = 0;
         qsizetype length = 0; // of the entry's text
     };
 
-    void Reset(std::shared_ptr<const MessagePaneSource> source, std::shared_ptr<OwnEntries> own);
+    void Reset(std::shared_ptr<const MessagePaneSource> source, std::deque<MessagePaneEntry> newer);
     qsizetype Key(qsizetype index) const { return Count() - 1 - index; }
     Laid Layout(qsizetype index);
     int Height(qsizetype index);
@@ -137,8 +137,9 @@ private:
     void SetCursor(Position cursor, bool keepAnchor);
     void NotifySelection();
 
+    // The entries: those the pane holds, newest first, above those of the source (if any).
+    std::deque<MessagePaneEntry> m_newer;
     std::shared_ptr<const MessagePaneSource> m_source;
-    std::shared_ptr<OwnEntries> m_own; // the same object as m_source while the pane holds its entries
 
     int m_indentTwips = 0;
     QHash<qsizetype, Laid> m_layouts; // entries laid out lately, by their place counted from the bottom

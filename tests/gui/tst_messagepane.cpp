@@ -46,6 +46,19 @@ struct ShownPane {
     }
 };
 
+// A shown pane whose 600,000 entries come from a counting source, its first screen painted.
+struct SourcePane {
+    std::shared_ptr<CountingSource> source = std::make_shared<CountingSource>(600'000);
+    CMessagePane pane;
+    SourcePane() {
+        pane.resize(500, 400);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.SetSource(source);
+        pane.viewport()->grab();
+    }
+};
+
 int ColouredPixels(const QImage& image, const QColor& colour) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -185,13 +198,9 @@ private Q_SLOTS:
     }
 
     void manyEntriesAreLaidOutOnlyInView() {
-        auto source = std::make_shared<CountingSource>(600'000);
-        CMessagePane pane;
-        pane.resize(500, 400);
-        pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        pane.SetSource(source);
-        pane.viewport()->grab();
+        SourcePane shown;
+        const auto& source = shown.source;
+        CMessagePane& pane = shown.pane;
         QCOMPARE(pane.Count(), qsizetype(600'000));
         QCOMPARE(pane.TopEntry(), qsizetype(0));
         QVERIFY2(source->asked < 200, qPrintable(QString::number(source->asked)));
@@ -217,6 +226,21 @@ private Q_SLOTS:
         // Selecting everything and copying formats every entry once, when asked.
         pane.SelectAll();
         QCOMPARE(pane.SelectedText().size(), 600'000 * source->Entry(0).text.size());
+    }
+
+    void insertingAboveASourceLeavesItsEntriesWhereTheyAre() {
+        SourcePane shown;
+        const auto& source = shown.source;
+        CMessagePane& pane = shown.pane;
+        source->asked = 0;
+        pane.InsertAtTop(Line("newest"));
+        pane.viewport()->grab();
+        QVERIFY2(source->asked < 200, qPrintable(QString::number(source->asked)));
+        QCOMPARE(pane.Count(), qsizetype(600'001));
+        QCOMPARE(pane.Entry(0), Line("newest"));
+        QCOMPARE(pane.Entry(1), source->Entry(0));
+        QCOMPARE(pane.Entry(600'000), source->Entry(599'999));
+        QCOMPARE(pane.PositionAt({10, 2}).entry, qsizetype(0));
     }
 
     void scrollingByWheelAndKeys() {

@@ -58,6 +58,36 @@ private Q_SLOTS:
         QVERIFY(m_panes->Text(MessagePanes::kAll).isEmpty());
     }
 
+    void textIsCutIntoMessages_data() {
+        QTest::addColumn<QByteArray>("gbk");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("empty") << QByteArray() << QStringList();
+        QTest::newRow("two messages") << QByteArray("a\r\n\r\nb\r\n\r\n") << QStringList{"a\n\n", "b\n\n"};
+        QTest::newRow("no empty line at the end") << QByteArray("a\r\n\r\nb") << QStringList{"a\n\n", "b"};
+        QTest::newRow("line break inside") << QByteArray("a\r\nb\r\n\r\n") << QStringList{"a\nb\n\n"};
+        QTest::newRow("lone CR") << QByteArray("a\rb\r\n\r\n") << QStringList{"a\nb\n\n"};
+        QTest::newRow("three line breaks") << QByteArray("a\r\n\r\n\r\nb") << QStringList{"a\n\n", "\nb"};
+        QTest::newRow("GBK") << QByteArray("\xd0\xc5\xcf\xa2\r\n\r\n\xb3\xb5\r\n\r\n")
+                             << QStringList{QStringLiteral("信息\n\n"), QStringLiteral("车\n\n")};
+    }
+    void textIsCutIntoMessages() {
+        QFETCH(QByteArray, gbk);
+        QFETCH(QStringList, entries);
+        m_panes->SetText(MessagePanes::kMine, gbk, Qt::red);
+        const CMessagePane* pane = m_panes->Widget(MessagePanes::kMine);
+        QStringList shown;
+        for (qsizetype i = 0; i < pane->Count(); ++i) {
+            QCOMPARE(pane->Entry(i).colour, QColor(Qt::red));
+            shown << pane->Entry(i).text;
+        }
+        QCOMPARE(shown, entries);
+        QCOMPARE(m_panes->Text(MessagePanes::kMine), entries.join(QString()));
+        // New messages go above the ones set.
+        m_panes->InsertAtTop(MessagePanes::kMine, "new\r\n\r\n", Qt::blue, true);
+        QCOMPARE(m_panes->Text(MessagePanes::kMine), "new\n\n" + entries.join(QString()));
+        QCOMPARE(pane->Entry(0), (MessagePaneEntry{"new\n\n", Qt::blue, true}));
+    }
+
     void frozenPanesShowTheirTextOnlyWhenUnfrozen() {
         m_panes->SetText(MessagePanes::kMine, "old\r\n\r\n", Qt::black);
         m_panes->Freeze();
