@@ -3,6 +3,7 @@
 #include "pipeline/MessagePanes.h"
 #include "widgets/MessagePane.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
@@ -114,6 +115,15 @@ private Q_SLOTS:
         m_panes->Widget(MessagePanes::kMine)->Select({0, 5}, {0, 16});
         m_panes->Copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("13812345678"));
+    }
+
+    void screenReadersReadEachPane() {
+        m_panes->SetText(MessagePanes::kAll, "0001  Box1     one\r\n\r\n", Qt::black);
+        m_panes->InsertAtTop(MessagePanes::kAll, "0002  Box1     two\r\n\r\n", Qt::blue, true);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_panes->Widget(MessagePanes::kAll));
+        QVERIFY(accessible && accessible->textInterface());
+        QCOMPARE(accessible->text(QAccessible::Value), m_panes->Text(MessagePanes::kAll));
+        QCOMPARE(accessible->textInterface()->text(0, 18), QStringLiteral("0002  Box1     two"));
     }
 
     void fontAndBackgroundGoToEveryPane() {
