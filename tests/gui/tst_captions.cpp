@@ -66,14 +66,22 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(int, icon);
         QString shown;
-        QTimer::singleShot(0, this, [&] {
+        bool exposed = false;
+        // Looks until the box is up and always closes it: a box left open would hold the test
+        // in its event loop for good.
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
             QWidget* box = QApplication::activeModalWidget();
-            QVERIFY(box);
-            QVERIFY(QTest::qWaitForWindowExposed(box));
+            if (!box)
+                return;
+            look.stop();
+            exposed = QTest::qWaitForWindowExposed(box);
             shown = PlatformTitle::Of(box);
             box->close();
         });
+        look.start(10);
         MessageBox::Show(nullptr, QStringLiteral("text"), caption, MessageBox::Icon(icon));
+        QVERIFY(exposed);
         QCOMPARE(shown, caption);
     }
 
