@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -63,8 +64,14 @@ void BM_StoreRecord(benchmark::State& state) {
     if (!store.PurgeOldMessages(31)) // loads the image, as at start-up
         state.SkipWithError("load failed");
     qint64 number = 1;
-    for (auto _ : state)
+    qint64 slowest = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
         store.StoreRecord(1, "box1", "benchmark message 13800001111", ++number, false);
+        slowest = qMax(slowest, timer.nsecsElapsed());
+    }
+    state.counters["slowest_ms"] = double(slowest) / 1e6;
     if (!store.Close())
         state.SkipWithError("store failed");
 }

@@ -19,7 +19,10 @@ struct ReadResult {
     bool ok() const { return bytes.has_value(); }
 };
 
-[[nodiscard]] ReadResult ReadAll(const QString& path, MissingFile missing = MissingFile::Fail);
+// roomInFront: the bytes come with that much free room in front of them, so that prepending up
+// to that much to them moves nothing.
+[[nodiscard]] ReadResult ReadAll(const QString& path, MissingFile missing = MissingFile::Fail,
+                                 qsizetype roomInFront = 0);
 
 // Returns false (and the reason in *error) when the file could not be replaced; the old file
 // is then as it was.

@@ -142,16 +142,18 @@ qsizetype AppliedCount(QByteArrayView stored, const QList<QByteArray>& records, 
     return 0;
 }
 
-QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base) {
+QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base,
+                 qsizetype roomInFront) {
     const qsizetype applied = AppliedCount(stored, records, base);
     qsizetype size = stored.size();
     for (qsizetype i = applied; i < records.size(); ++i)
         size += records[i].size();
-    QByteArray out;
-    out.reserve(size);
+    QByteArray out(roomInFront + size, Qt::Uninitialized);
+    char* to = out.data() + roomInFront;
     for (qsizetype i = records.size() - 1; i >= applied; --i)
-        out += records[i];
-    out += stored;
+        to = std::copy(records[i].cbegin(), records[i].cend(), to);
+    std::copy(stored.begin(), stored.end(), to);
+    out.remove(0, roomInFront);
     return out;
 }
 

@@ -50,9 +50,10 @@ Entries Decode(QByteArrayView journal);
 qsizetype AppliedCount(QByteArrayView stored, const QList<QByteArray>& records,
                        const std::optional<Base>& base = std::nullopt);
 
-// The stored bytes with the records that are not yet in them put in front, newest first.
+// The stored bytes with the records that are not yet in them put in front, newest first;
+// with roomInFront bytes of free room in front of the result (see AtomicFile::ReadAll).
 QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records,
-                 const std::optional<Base>& base = std::nullopt);
+                 const std::optional<Base>& base = std::nullopt, qsizetype roomInFront = 0);
 
 // The journal and the recovery file read as one: each record once, the journal's first.
 Entries DecodeWithRecovery(QByteArrayView journal, QByteArrayView recovery);

@@ -30,6 +30,11 @@ FileStamp FileStamp::Of(const QString& path) {
 
 namespace {
 
+// The image handed to the store has this much free room in front (address space only, until
+// used): the messages of a day or two are put in front of it without moving the whole store
+// on the window thread.
+constexpr qsizetype kImageRoom = 4 * 1024 * 1024;
+
 // Waits until the file's written bytes are on the disk.
 bool SyncToDisk(QFile& file) {
 #ifdef Q_OS_WIN
@@ -90,7 +95,7 @@ public:
         if (m_replayPending && !m_unwritten.isEmpty())
             loaded.image = WriteData(*stored);
         else
-            loaded.image = m_unwritten.isEmpty() ? *stored : StoreJournal::Apply(*stored, m_unwritten);
+            loaded.image = m_unwritten.isEmpty() ? *stored : StoreJournal::Apply(*stored, m_unwritten, {}, kImageRoom);
         m_replayPending = false;
         loaded.externalChanges = m_externalChanges;
         Schedule();
@@ -207,7 +212,7 @@ private:
     // A read that is not for a write only says why it failed.
     std::optional<QByteArray> ReadData(bool forWrite = true) {
         FileStamp before = FileStamp::Of(m_dataPath);
-        AtomicFile::ReadResult read = AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty);
+        AtomicFile::ReadResult read = AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty, kImageRoom);
         if (!before.exists)
             before = FileStamp::Of(m_dataPath); // the read created it
         if (!read.ok()) {
@@ -235,7 +240,7 @@ private:
             Written(stored); // a rewrite that was not followed by emptying the journal
             return stored;
         }
-        QByteArray image = StoreJournal::Apply(stored, m_unwritten, m_journalBase);
+        QByteArray image = StoreJournal::Apply(stored, m_unwritten, m_journalBase, kImageRoom);
         QString error;
         if (!AtomicFile::Write(m_dataPath, image, &error)) {
             Fail(m_dataFailing, QStringLiteral("data.dat"), error);
