@@ -14,6 +14,7 @@
 #include "pipeline/MailboxPanel.h"
 #include "pipeline/MessagePanes.h"
 #include "pipeline/MessageStore.h"
+#include "settings/AttentionNotice.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/InputBlocker.h"
 #include "widgets/MessageBox.h"
@@ -43,6 +44,7 @@ CMyView::CMyView(CommandRouter& router, QWidget* parent) : QWidget(parent), m_ro
     connect(m_store.get(), &MessageStore::StateChanged, this, &CMyView::ReportStoreState);
     m_sound = std::make_unique<AlertSound>(this);
     CreateLink();
+    CreateNotice();
 }
 
 CMyView::~CMyView() = default;

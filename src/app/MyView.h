@@ -14,6 +14,8 @@ class ReceiverSession;
 class CommandRouter;
 class QTimer;
 class AlertSound;
+class AttentionNotice;
+class CAttentionTray;
 class InputBlocker;
 class MailboxPanel;
 class MessagePanes;
@@ -73,6 +75,12 @@ public:
     qint64 Counter() const { return m_counter; }
     const QByteArray& BannerText() const { return m_bannerText; }
 
+    // --- personal settings ---
+    AttentionNotice& Notice() const { return *m_notice; }
+    CAttentionTray& Tray() const { return *m_tray; }
+    // The user asked for the attention messages (from the tray): the window comes up showing them.
+    void ShowAttentionMessages();
+
     QSize sizeHint() const override { return {800, 500}; }
     QSize minimumSizeHint() const override { return {240, 200}; }
 
@@ -95,6 +103,8 @@ private:
     void BindSettingsCommands(CommandRouter& router);
     void ChangeRetention();
     void EditAttentionWords();
+    void CreateNotice();
+    void AnnounceAttention(const RecordOutcome& message);
     void ShowSplash();
     void DispatchMessageRecord(const RecordOutcome& message);
     void ReportStoreState();
@@ -130,6 +140,10 @@ private:
     AttentionTable m_attention;
     std::unique_ptr<AlertSound> m_sound;
     bool m_storeFailureShown = false;
+
+    // Desktop notice of attention messages.
+    std::unique_ptr<AttentionNotice> m_notice;
+    CAttentionTray* m_tray = nullptr;
 
     QTimer* m_pollTimer = nullptr;    // storage-model poll
     QTimer* m_flashTimer = nullptr;   // end of the lamp flash

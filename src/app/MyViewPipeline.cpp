@@ -127,6 +127,8 @@ void CMyView::DispatchMessageRecord(const RecordOutcome& message) {
     if (!check.alerted && m_settings.beepOption)
         m_sound->OptionBeep();
     InsertLiveMessage(message, check.matched);
+    if (check.matched)
+        AnnounceAttention(message);
 }
 
 void CMyView::ReportStoreState() {
