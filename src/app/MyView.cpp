@@ -9,6 +9,7 @@
 #include "app/TimerIds.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "base/Logging.h"
 #include "link/ReceiverSession.h"
 #include "pipeline/AlertSound.h"
 #include "pipeline/MailboxPanel.h"
@@ -20,7 +21,6 @@
 #include "widgets/MessageBox.h"
 
 #include <QTimer>
-#include <cstdio>
 
 namespace {
 QTimer* MakeTimer(QObject* parent, int ms, bool singleShot) {
@@ -115,8 +115,7 @@ void CMyView::OnDestroy() {
     m_pollTimer->stop();
     if (IsLinkOpen())
         CloseLink();
-    FlushStore();
-    SaveSettings();
+    SaveAtExit();
 }
 
 void CMyView::BindCommands(CommandRouter& router) {
@@ -159,11 +158,15 @@ bool CMyView::LoadSettings() {
     return false;
 }
 
-void CMyView::SaveSettings() {
-    QString error;
+bool CMyView::SaveSettings(QString* error) {
     const QString path = DataDirectory::FilePath(QStringLiteral("config.ini"));
-    if (!ConfigFile::Save(path, m_settings, &error))
-        std::fprintf(stderr, "pelorin: cannot write %s: %s\n", qUtf8Printable(path), qUtf8Printable(error));
+    QString reason;
+    if (ConfigFile::Save(path, m_settings, &reason))
+        return true;
+    qCWarning(lcApp).noquote() << "cannot write" << path << ":" << reason;
+    if (error)
+        *error = reason;
+    return false;
 }
 
 void CMyView::ApplyPaneFont() {

@@ -48,7 +48,7 @@ public:
 
     // Settings file.
     bool LoadSettings();
-    void SaveSettings();
+    [[nodiscard]] bool SaveSettings(QString* error = nullptr);
     void ApplyPaneFont();
     void ApplyPaneBackground();
 
@@ -70,7 +70,6 @@ public:
     void ProcessRecord(const QByteArray& record);
     void RestoreIndicators();
     void InsertLiveMessage(const RecordOutcome& message, bool matched);
-    void FlushStore();
     const MessageStore& Store() const { return *m_store; }
     qint64 Counter() const { return m_counter; }
     const QByteArray& BannerText() const { return m_bannerText; }
@@ -108,6 +107,7 @@ private:
     void ShowSplash();
     void DispatchMessageRecord(const RecordOutcome& message);
     void ReportStoreState();
+    void SaveAtExit();
     void SetLiveInsertion(bool live);
     void SelectView(bool allMessages);
     void ShowPanel(bool shown);

@@ -146,13 +146,6 @@ void CMyView::ReportStoreState() {
     }
 }
 
-void CMyView::FlushStore() {
-    // data.dat takes every message at exit; what it cannot take stays in the journal beside it,
-    // which the next start replays.
-    if (!m_store->Close())
-        qCWarning(lcStore) << "pending messages could not be written at exit:" << m_store->LastError();
-}
-
 void CMyView::InsertLiveMessage(const RecordOutcome& message, bool matched) {
     const QTime now = Clock::Now().time();
     const QByteArray head = PaddedNumber(message.counter, 4) + "  " + PaddedRight(message.labelText, 9);

@@ -1,5 +1,6 @@
 #include "widgets/MessageBox.h"
 
+#include <QAbstractButton>
 #include <cstdio>
 
 namespace {
@@ -19,6 +20,15 @@ QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons) {
             return b;
     }
     return QMessageBox::Ok;
+}
+
+const QList<std::pair<QMessageBox::StandardButton, QString>>& ButtonTexts() {
+    static const QList<std::pair<QMessageBox::StandardButton, QString>> texts = {
+        {QMessageBox::Ok, QStringLiteral("确定")},        {QMessageBox::Cancel, QStringLiteral("取消")},
+        {QMessageBox::Yes, QStringLiteral("是(&Y)")},     {QMessageBox::No, QStringLiteral("否(&N)")},
+        {QMessageBox::Retry, QStringLiteral("重试(&R)")}, {QMessageBox::Ignore, QStringLiteral("忽略(&I)")},
+    };
+    return texts;
 }
 
 QMessageBox::Icon ToQt(MessageBox::Icon icon) {
@@ -49,6 +59,11 @@ QMessageBox::StandardButton MessageBox::Show(QWidget* owner, const QString& text
         return FirstButton(buttons);
     }
     QMessageBox box(ToQt(icon), caption, text, buttons, owner);
+    // The buttons speak the program's language, as the texts that name them do.
+    for (const auto& [button, label] : ButtonTexts()) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(label);
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
