@@ -1,0 +1,48 @@
+#include "search/FindInputDlg.h"
+
+#include "widgets/DialogUnits.h"
+#include "widgets/HoverButton.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+CFindInputDlg::CFindInputDlg(QWidget* parent) : CTileBkDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
+    setFont(DialogFont());
+
+    auto* prompt = new QLabel(QStringLiteral("请输入待查字符："));
+    prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_edit = new QLineEdit;
+    m_edit->setObjectName(QStringLiteral("edit%1").arg(kTextId));
+    prompt->setBuddy(m_edit);
+
+    CHoverButton* ok = CHoverButton::ForDialog(QStringLiteral("确定"), 1, kOkIconId, QStringLiteral("确定查询"));
+    ok->setDefault(true);
+    CHoverButton* cancel = CHoverButton::ForDialog(QStringLiteral("取消"), 2, kCancelIconId, ReturnToMainTip());
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(prompt, 0, 0);
+    layout->addWidget(m_edit, 0, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons, 1, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+
+    SetupBackground(kBitmapId);
+    SetBackgroundDrag(true);
+    m_edit->setFocus();
+
+    const QSize templateSize = DialogUnitsSize(fontMetrics(), 177, 66);
+    resize(templateSize.expandedTo(sizeHint()));
+}
+
+void CFindInputDlg::accept() {
+    m_text = m_edit->text();
+    CTileBkDialog::accept();
+}
