@@ -1,5 +1,6 @@
 #include "app/MyView.h"
 
+#include "addressbook/AddressBookDlg.h"
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
 #include "app/ConfigFile.h"
@@ -19,6 +20,7 @@
 #include "widgets/ColorLabel.h"
 #include "widgets/InputBlocker.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ModalSeam.h"
 
 #include <QTimer>
 
@@ -122,6 +124,15 @@ void CMyView::BindCommands(CommandRouter& router) {
     BindLinkCommands(router);
     BindPipelineCommands(router);
     BindSettingsCommands(router);
+    router.Bind(Cmd::kAddressBook, [this] { OpenAddressBook(); });
+}
+
+void CMyView::OpenAddressBook() {
+    if (m_quitRequested())
+        return;
+    CAddressBookDlg book(window());
+    book.SetQuitCheck(m_quitRequested);
+    ModalSeam::Exec(book);
 }
 
 void CMyView::resizeEvent(QResizeEvent* event) {

@@ -114,6 +114,7 @@ private:
     void ChoosePaneFont();
     void ChoosePaneBackground();
     void StartDetailSearch();
+    void OpenAddressBook();
     void OnMarqueeTick();
 
     CommandRouter& m_router;
