@@ -108,6 +108,7 @@ private:
     void DispatchMessageRecord(const RecordOutcome& message);
     void ReportStoreState();
     void SaveAtExit();
+    void KeepPendingForNextStart();
     void SetLiveInsertion(bool live);
     void SelectView(bool allMessages);
     void ShowPanel(bool shown);

@@ -18,7 +18,7 @@ QString Native(const QString& path) {
 void CMyView::SaveAtExit() {
     // While the messages or the settings cannot be written the user chooses between another try
     // and quitting all the same. Asked to end by a signal, nobody is there to answer: we quit at
-    // once, as on "quit anyway".
+    // once, as on "quit anyway". Messages left over then go to the recovery file.
     for (;;) {
         QStringList failures;
         if (!m_store->Close()) {
@@ -33,12 +33,23 @@ void CMyView::SaveAtExit() {
         if (failures.isEmpty())
             return;
         if (m_quitRequested())
-            return;
+            break;
         QString text =
             failures.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n选“重试”再次保存，选“忽略”仍然退出。");
+        if (m_store->PendingCount() > 0)
+            text += QStringLiteral("未写入的信息将存入恢复文件，下次启动时取回。");
         const auto answer = MessageBox::Show(window(), text, QStringLiteral("错误"), MessageBox::Icon::Error,
                                              QMessageBox::Retry | QMessageBox::Ignore);
         if (answer != QMessageBox::Retry)
-            return;
+            break;
     }
+    KeepPendingForNextStart();
+}
+
+void CMyView::KeepPendingForNextStart() {
+    if (m_store->PendingCount() == 0)
+        return;
+    if (!m_store->WriteRecoveryFile())
+        qCWarning(lcStore).noquote() << m_store->PendingCount()
+                                     << "messages could not be kept for the next start:" << m_store->LastError();
 }

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
 
 class TestExitBox : public QObject {
     Q_OBJECT
@@ -121,6 +120,47 @@ private Q_SLOTS:
         } else {
             QVERIFY(QFileInfo(Path("config.ini")).isDir());
         }
+    }
+
+    // Neither data.dat nor its journal can be written: on quitting anyway, or when a signal ends
+    // the program and nobody can answer, the messages are kept and come back at the next start.
+    void pendingMessagesComeBackAtTheNextStart_data() {
+        QTest::addColumn<bool>("bySignal");
+        QTest::newRow("quit anyway") << false;
+        QTest::newRow("signal") << true;
+    }
+    void pendingMessagesComeBackAtTheNextStart() {
+        QFETCH(bool, bySignal);
+        Send(1, "before");
+        QTRY_COMPARE(Stored().size(), 1);
+        const QString aside = Path("aside.dat");
+        QVERIFY(QFile::rename(Path("data.dat"), aside));
+        Block("data.dat");
+        Block("data.journal");
+        Send(1, "pending one");
+        Send(1, "pending two");
+        if (bySignal)
+            m_frame->View()->SetQuitCheck([] { return true; });
+        m_answer = [](const MessageBox::Request&) { return QMessageBox::Ignore; };
+        m_frame->close();
+        m_frame.reset();
+        if (bySignal) {
+            QVERIFY(m_boxes.isEmpty());
+        } else {
+            QCOMPARE(m_boxes.size(), 1);
+            QVERIFY2(m_boxes.first().text.contains("data.dat"), qPrintable(m_boxes.first().text));
+        }
+
+        Unblock("data.dat");
+        Unblock("data.journal");
+        QVERIFY(QFile::rename(aside, Path("data.dat")));
+        StartFrame();
+        const QString all = m_frame->View()->Panes().Text(MessagePanes::kAll);
+        QVERIFY2(all.startsWith("0003  Box1     pending two "), qPrintable(all));
+        QVERIFY(all.contains("0002  Box1     pending one "));
+        QVERIFY(all.contains("0001  Box1     before "));
+        m_frame->close();
+        QCOMPARE(Stored(), (QList<QByteArray>{"0003", "0002", "0001"}));
     }
 };
 
