@@ -1,10 +1,8 @@
 #include "search/FindInputDlg.h"
 
 #include "widgets/DialogUnits.h"
-#include "widgets/HoverButton.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -18,20 +16,11 @@ CFindInputDlg::CFindInputDlg(QWidget* parent) : CTileBkDialog(parent, Qt::Dialog
     m_edit->setObjectName(QStringLiteral("edit%1").arg(kTextId));
     prompt->setBuddy(m_edit);
 
-    CHoverButton* ok = CHoverButton::ForDialog(QStringLiteral("确定"), 1, kOkIconId, QStringLiteral("确定查询"));
-    ok->setDefault(true);
-    CHoverButton* cancel = CHoverButton::ForDialog(QStringLiteral("取消"), 2, kCancelIconId, ReturnToMainTip());
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* layout = new QGridLayout(this);
     layout->addWidget(prompt, 0, 0);
     layout->addWidget(m_edit, 0, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons, 1, 0, 1, 2);
+    layout->addLayout(MakeOkCancelRow(kOkIconId, QStringLiteral("确定查询"), kCancelIconId, ReturnToMainTip()), 1, 0, 1,
+                      2);
     layout->setColumnStretch(1, 1);
 
     SetupBackground(kBitmapId);
