@@ -9,6 +9,7 @@
 #include "base/DataDirectory.h"
 #include "widgets/MessageBox.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,7 +48,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QCOMPARE(PlatformTitle::Of(&frame), QStringLiteral("Pelorin（新）"));
 
-        // The scrolling caption: the title text runs out to the product name.
+        // The scrolling caption: the title text runs out to the product name. Starting up opens the
+        // receiver's port, which may be missing or busy on the machine running the tests; its box is
+        // answered here, as nobody would close a real one.
+        MessageBox::SetAnswererForTesting([](const MessageBox::Request&) { return QMessageBox::Ok; });
+        const auto realBoxes = qScopeGuard([] { MessageBox::SetAnswererForTesting({}); });
         frame.View()->OnInitialUpdate();
         QTRY_VERIFY(frame.windowTitle() != QStringLiteral("Pelorin（新）"));
         QVERIFY2(frame.windowTitle().endsWith(QStringLiteral("Pelorin3.1版")), qPrintable(frame.windowTitle()));
