@@ -2,12 +2,14 @@
 
 #include "base/DataDirectory.h"
 #include "pipeline/StoreJournal.h"
+#include "search/DetailCsv.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstdio>
+#include <tuple>
 #if defined(Q_OS_UNIX)
 #include <clocale>
 #include <langinfo.h>
@@ -32,6 +34,16 @@ SearchCommand::SearchCommand()
       m_print(QStringLiteral("print"),
               QStringLiteral("Write the result text: the count line and every message found.")),
       m_count(QStringLiteral("count"), QStringLiteral("Write only the number of messages found.")),
+      m_csv(QStringLiteral("csv"),
+            QStringLiteral("Write the messages found as CSV (UTF-8 with BOM): number, mailbox, label, text, time, "
+                           "attention.")),
+      m_from(QStringLiteral("from"),
+             QStringLiteral("Only messages stored at or after <time> (YYYY-MM-DD or \"YYYY-MM-DD hh:mm\")."),
+             QStringLiteral("time")),
+      m_to(QStringLiteral("to"),
+           QStringLiteral("Only messages stored up to <time>, that day or minute included (YYYY-MM-DD or "
+                          "\"YYYY-MM-DD hh:mm\")."),
+           QStringLiteral("time")),
       m_masked(QStringLiteral("masked"), QStringLiteral("With --print: telephone numbers masked.")),
       m_mailbox(QStringLiteral("mailbox"), QStringLiteral("Only mailbox <n> (all, or 1 to 7; default all)."),
                 QStringLiteral("n"), QStringLiteral("all")),
@@ -42,7 +54,7 @@ SearchCommand::SearchCommand()
             QStringLiteral("DD")),
       m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays help on commandline options.")) {
     m_parser.setApplicationDescription(QStringLiteral("Searches the messages Pelorin has stored."));
-    m_parser.addOptions({m_help, m_dataDir, m_print, m_count, m_masked, m_mailbox, m_text, m_day});
+    m_parser.addOptions({m_help, m_dataDir, m_print, m_count, m_csv, m_masked, m_mailbox, m_text, m_day, m_from, m_to});
 }
 
 QStringList SearchCommand::Arguments(int argc, char** argv) {
@@ -69,6 +81,20 @@ QStringList SearchCommand::Arguments(int argc, char** argv) {
 #endif
 }
 
+bool SearchCommand::IsCommandLine(const QStringList& arguments) {
+    // The window takes only --data-dir.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--data-dir")) {
+            ++i;
+            continue;
+        }
+        if (!a.startsWith(QLatin1String("--data-dir=")))
+            return true;
+    }
+    return false;
+}
+
 bool SearchCommand::Fail(const QString& error) {
     m_parsed = false;
     m_error = error;
@@ -83,9 +109,9 @@ bool SearchCommand::Parse(const QStringList& arguments) {
         return false;
     if (!m_parser.positionalArguments().isEmpty())
         return Fail(QStringLiteral("Unexpected argument '%1'.").arg(m_parser.positionalArguments().constFirst()));
-    const bool print = m_parser.isSet(m_print), count = m_parser.isSet(m_count);
-    if (print == count)
-        return Fail(QStringLiteral("Give either --print or --count."));
+    const bool print = m_parser.isSet(m_print);
+    if (int(print) + int(m_parser.isSet(m_count)) + int(m_parser.isSet(m_csv)) != 1)
+        return Fail(QStringLiteral("Give one of --print, --count and --csv."));
     if (m_parser.isSet(m_masked) && !print)
         return Fail(QStringLiteral("--masked goes with --print."));
 
@@ -112,6 +138,17 @@ bool SearchCommand::Parse(const QStringList& arguments) {
         return Fail(QStringLiteral("--day takes at most two characters, not '%1'.").arg(day));
     m_conditions.day = QStringEncoder("GBK").encode(day);
 
+    for (const auto& [option, end, bound] : {std::tuple{&m_from, TimeRange::End::From, &m_range.from},
+                                             std::tuple{&m_to, TimeRange::End::To, &m_range.to}}) {
+        if (!m_parser.isSet(*option))
+            continue;
+        const auto stamp = TimeRange::Parse(m_parser.value(*option), end);
+        if (!stamp)
+            return Fail(QStringLiteral("--%1 takes YYYY-MM-DD or \"YYYY-MM-DD hh:mm\", not '%2'.")
+                            .arg(option->names().constFirst(), m_parser.value(*option)));
+        *bound = *stamp;
+    }
+
     DataDirectory::SetOverride(m_parser.value(m_dataDir));
     return true;
 }
@@ -132,16 +169,26 @@ int SearchCommand::Run() const {
         Print(stderr, QStringLiteral("pelorin-search: cannot read %1: %2\n").arg(path, image.error));
         return kUnreadableStore;
     }
-    const MessageQuery query = MessageQuery::Run(*image.bytes, m_conditions);
-
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return kUnreadableStore;
-    if (m_parser.isSet(m_count)) {
+    if (m_parser.isSet(m_csv)) {
+        DetailConditions conditions;
+        if (m_conditions.mailbox != 0)
+            conditions.mailboxes = DetailConditions::MailboxBit(m_conditions.mailbox);
+        conditions.strings = {m_conditions.characters};
+        conditions.day = m_conditions.day;
+        conditions.range = m_range;
+        conditions.attentionWords = DetailFiles::AttentionWords();
+        DetailExport::WriteCsv(DetailSearch::Run(*image.bytes, conditions), nullptr, DetailFiles::Labels(),
+                               [&](QByteArrayView piece) { out.write(piece.data(), piece.size()); });
+    } else if (m_parser.isSet(m_count)) {
+        const MessageQuery query = MessageQuery::Run(*image.bytes, m_conditions, m_range);
         out.write(QByteArray::number(qlonglong(query.Count())) + '\n');
     } else {
         const auto kind = m_parser.isSet(m_masked) ? MessageQuery::Text::Masked : MessageQuery::Text::Plain;
         QStringDecoder gbk("GBK");
+        const MessageQuery query = MessageQuery::Run(*image.bytes, m_conditions, m_range);
         query.WriteText(kind, [&](QByteArrayView piece) { out.write(QString(gbk.decode(piece)).toUtf8()); });
     }
     if (!out.flush() || out.error() != QFileDevice::NoError) {

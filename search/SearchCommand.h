@@ -7,8 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-// pelorin-search's command-line query: the query bar's conditions as options, its result text
-// (or only the count) on standard output. It only reads: a missing data.dat is an empty store.
+// pelorin-search's command-line query: the query bar's conditions and a time range as options,
+// its result text, only the count, or the messages as CSV on standard output. It only reads: a missing data.dat is an
+// empty store.
 class SearchCommand {
 public:
     static constexpr int kUnreadableStore = 1;
@@ -19,6 +20,10 @@ public:
     // The arguments as the locale's encoding writes them (the program's name first). Needs the
     // application object.
     static QStringList Arguments(int argc, char** argv);
+
+    // Whether the arguments ask for the command-line query rather than the window: any of its
+    // modes, --help, or anything the window does not take.
+    static bool IsCommandLine(const QStringList& arguments);
 
     // Reads the arguments (the program's name first). False: nothing to run; Answer() prints
     // the help or what is wrong and gives the exit status.
@@ -35,6 +40,9 @@ private:
     QCommandLineOption m_dataDir;
     QCommandLineOption m_print;
     QCommandLineOption m_count;
+    QCommandLineOption m_csv;
+    QCommandLineOption m_from;
+    QCommandLineOption m_to;
     QCommandLineOption m_masked;
     QCommandLineOption m_mailbox;
     QCommandLineOption m_text;
@@ -43,4 +51,5 @@ private:
     QString m_error;
     bool m_parsed = false;
     QueryConditions m_conditions;
+    TimeRange m_range;
 };

@@ -1,10 +1,12 @@
 #include "base/Gbk.h"
 #include "pipeline/MessageStoreFormat.h"
 #include "pipeline/StoreJournal.h"
+#include "support/CsvReader.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +73,14 @@ private Q_SLOTS:
         QTest::newRow("count day 05") << QStringList{"--count", "--day", "05"} << QStringLiteral("2\n");
         QTest::newRow("count three conditions")
             << QStringList{"--count", "--mailbox", "3", "--day", "05", "--text", "fifth"} << QStringLiteral("1\n");
+        QTest::newRow("from a day") << QStringList{"--count", "--from", "2004-03-06"} << QStringLiteral("1\n");
+        QTest::newRow("to a day, all of it") << QStringList{"--count", "--to", "2004-03-05"} << QStringLiteral("2\n");
+        QTest::newRow("to a minute, all of it")
+            << QStringList{"--count", "--to", "2004-03-05 08:30"} << QStringLiteral("2\n");
+        QTest::newRow("from the next minute")
+            << QStringList{"--count", "--from", "2004-03-05 08:31"} << QStringLiteral("1\n");
+        QTest::newRow("print in a range") << QStringList{"--print", "--from", "2004-03-10", "--to", "2004-03-20"}
+                                          << QStringLiteral("共搜索到1条信息。\r\n") + entry2;
         QTest::newRow("label's first eight bytes") << QStringList{"--count", "--text", "货运"} << QStringLiteral("0\n");
     }
     void results() {
@@ -80,6 +90,42 @@ private Q_SLOTS:
         QCOMPARE(outcome.err, QByteArray());
         QCOMPARE(outcome.status, 0);
         QCOMPARE(QString::fromUtf8(outcome.out), output);
+    }
+
+    // A generated store over several days: --csv with mailbox, text and a time range gives exactly
+    // the matching messages, one row each, newest first.
+    void csvOfAGeneratedStore() {
+        QTemporaryDir dir;
+        QRandomGenerator random(16);
+        const QList<QByteArray> words = {"杭州", "上海", "a,b", "say \"hi\"", "0571-88886666", " "};
+        QByteArray stored;
+        QList<QStringList> expected;
+        QDateTime time(QDate(2024, 3, 2), QTime(1, 0));
+        const QDateTime from(QDate(2024, 2, 28), QTime(23, 30)), to(QDate(2024, 3, 1), QTime(0, 15, 59));
+        for (int number = 400; number > 0; --number) {
+            const int mailbox = random.bounded(1, 8);
+            QString text;
+            for (int i = random.bounded(1, 5); i > 0; --i)
+                text += QString::fromUtf8(words[random.bounded(words.size())]);
+            stored += MessageStoreFormat::EncodeRecord(mailbox, false, number, "ABC", Gbk::FromUnicode(text), time);
+            if (mailbox == 3 && text.contains(u"上海") && time >= from && time <= to)
+                expected.append({QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')), "3", "ABC", text,
+                                 time.toString(Qt::ISODate), "0"});
+            time = time.addSecs(-random.bounded(60, 1800));
+        }
+        QVERIFY(expected.size() > 3);
+        QVERIFY(TestSupport::WriteFile(dir.filePath(QStringLiteral("data.dat")), stored));
+
+        const Outcome outcome = RunSearch({"--data-dir", dir.path(), "--csv", "--mailbox", "3", "--text", "上海",
+                                           "--from", "2024-02-28 23:30", "--to", "2024-03-01 00:15"});
+        QCOMPARE(outcome.err, QByteArray());
+        QCOMPARE(outcome.status, 0);
+        QVERIFY(outcome.out.startsWith("\xEF\xBB\xBF"));
+        QList<QStringList> rows = TestSupport::ReadCsv(QString::fromUtf8(outcome.out.mid(3)));
+        QVERIFY(!rows.isEmpty());
+        rows.removeFirst(); // the header
+        QCOMPARE(rows, expected);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.dat"}); // nothing written
     }
 
     // A store that is not there is an empty one, and nothing is created for it.
@@ -107,8 +153,12 @@ private Q_SLOTS:
     void usage_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("no options") << QStringList{} << QByteArray("--print or --count");
-        QTest::newRow("both") << QStringList{"--print", "--count"} << QByteArray("--print or --count");
+        QTest::newRow("no mode") << QStringList{"--mailbox", "3"} << QByteArray("one of --print, --count and --csv");
+        QTest::newRow("two modes") << QStringList{"--print", "--count"} << QByteArray("one of --print");
+        QTest::newRow("csv and print") << QStringList{"--csv", "--print"} << QByteArray("one of --print");
+        QTest::newRow("from without a date") << QStringList{"--csv", "--from", "15:00"} << QByteArray("--from");
+        QTest::newRow("to with seconds") << QStringList{"--count", "--to", "2004-03-05 08:30:05"} << QByteArray("--to");
+        QTest::newRow("no such day") << QStringList{"--count", "--from", "2004-02-30"} << QByteArray("--from");
         QTest::newRow("unknown option") << QStringList{"--print", "--colour"} << QByteArray("colour");
         QTest::newRow("stray word") << QStringList{"--print", "data"} << QByteArray("data");
         QTest::newRow("mailbox 8") << QStringList{"--count", "--mailbox", "8"} << QByteArray("--mailbox");

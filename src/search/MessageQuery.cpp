@@ -91,7 +91,8 @@ int QueryConditions::MailboxChoice(QByteArrayView text) {
     return value;
 }
 
-MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditions& conditions) {
+MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditions& conditions,
+                               const TimeRange& range) {
     MessageQuery query;
     query.m_stored = storedBytes;
     const QByteArrayView stored = storedBytes;
@@ -109,6 +110,8 @@ MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditi
         if (oneMailbox && stored[r.begin + 1] != mailbox)
             return;
         if (dayGiven && (stored[r.end - kDayOffset] != day0 || stored[r.end - kDayOffset + 1] != day1))
+            return;
+        if (range.IsBounded() && !range.Contains(StoredTimeStamp(stored, r.end)))
             return;
         query.m_records.push_back({r.begin, r.numberEnd, r.end});
     };
@@ -176,13 +179,17 @@ MessageQuery MessageQuery::Compacted() const {
     return copy;
 }
 
-QByteArray MessageQuery::CountLine() const {
-    return Gbk::FromUnicode(QStringLiteral("共搜索到%1条信息。\r\n").arg(Count()));
+QByteArray MessageQuery::CountLine(qsizetype count) {
+    return Gbk::FromUnicode(QStringLiteral("共搜索到%1条信息。\r\n").arg(count));
 }
 
 QByteArray MessageQuery::Entry(qsizetype index, Text kind) const {
     const Record& r = m_records[size_t(index)];
-    const QByteArrayView stored = m_stored;
+    return Entry(m_stored, r.begin, r.numberEnd, r.end, kind);
+}
+
+QByteArray MessageQuery::Entry(QByteArrayView stored, qsizetype begin, qsizetype numberEnd, qsizetype end, Text kind) {
+    const Record r{begin, numberEnd, end};
     QByteArray entry =
         NegatedFile::Negate(stored.sliced(r.begin + kCounterOffset, r.numberEnd - r.begin - kCounterOffset));
     entry += "  ";

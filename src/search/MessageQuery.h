@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/TimeRange.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
@@ -30,7 +31,8 @@ public:
     enum class Text { Plain, Masked };
 
     // Keeps a reference to stored (no copy), see Compacted().
-    static MessageQuery Run(const QByteArray& stored, const QueryConditions& conditions);
+    // Only messages stored within range, when one is given.
+    static MessageQuery Run(const QByteArray& stored, const QueryConditions& conditions, const TimeRange& range = {});
 
     // A copy that holds only the matching records' bytes, so that the store's own image can
     // change (and need not be copied) while the results are shown.
@@ -39,11 +41,14 @@ public:
     qsizetype Count() const { return qsizetype(m_records.size()); }
 
     // "共搜索到%ld条信息。\r\n" with the count.
-    QByteArray CountLine() const;
+    QByteArray CountLine() const { return CountLine(Count()); }
+    static QByteArray CountLine(qsizetype count);
     // Result i: the counter digits, two spaces, label and text, a space, the time as
     // 2004年03月15日08:30:05, CR LF CR LF. The masked one has the phone numbers of label and
     // text masked.
     QByteArray Entry(qsizetype index, Text kind) const;
+    // The same for the record at begin (its LF), numberEnd and end (its CRs) in stored bytes.
+    static QByteArray Entry(QByteArrayView stored, qsizetype begin, qsizetype numberEnd, qsizetype end, Text kind);
     // The count line and every entry, handed to sink in pieces of about chunkBytes.
     void WriteText(Text kind, const std::function<void(QByteArrayView)>& sink, qsizetype chunkBytes = 1 << 20) const;
     // The count line and every entry in one text.

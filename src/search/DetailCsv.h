@@ -1,0 +1,27 @@
+#pragma once
+
+#include "search/DetailSearch.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+// The export of detail-search results. CSV: UTF-8 with a byte order mark, a header line, then
+// one line per message with its number, mailbox, label, text, ISO 8601 time and attention flag
+// (1 or 0), fields quoted by RFC 4180 where they need it, lines ended by CR LF.
+namespace DetailExport {
+
+using Labels = std::array<QByteArray, kMailboxCount>; // the mailboxes' current labels (GBK)
+using Sink = std::function<void(QByteArrayView)>;
+
+// One CSV field: quoted when it holds a comma, a quote or a line break, quotes doubled.
+QByteArray CsvField(const QString& value);
+
+// The rows of search in the order given (all of them, newest first, without an order).
+void WriteCsv(const DetailSearch& search, const std::vector<int>* order, const Labels& labels, const Sink& sink);
+// The same rows as the query bar lists them (GBK): the count line and one entry each.
+void WriteText(const DetailSearch& search, const std::vector<int>* order, const Sink& sink);
+
+} // namespace DetailExport

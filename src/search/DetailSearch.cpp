@@ -1,0 +1,162 @@
+#include "search/DetailSearch.h"
+
+#include "app/ConfigFile.h"
+#include "base/DataDirectory.h"
+#include "base/NegatedFile.h"
+#include "base/TextHelpers.h"
+#include "pipeline/AttentionTable.h"
+#include "pipeline/MessageStoreFormat.h"
+
+#include <QFile>
+
+#include <QString>
+
+namespace {
+
+constexpr qsizetype kLabelWidth = 9;
+// Strings are looked for from the label's ninth byte on.
+constexpr qsizetype kRegionStart = 8;
+constexpr qsizetype kDayOffset = 8; // the day of the month lies 8 and 7 bytes before the closing CR
+
+char StoredByte(char plain) {
+    return static_cast<char>(static_cast<unsigned char>(0u - static_cast<unsigned char>(plain)));
+}
+
+bool IsLeadByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x81 && u <= 0xFE;
+}
+
+} // namespace
+
+bool DetailSearch::Contains(QByteArrayView text, qsizetype characterStart, qsizetype from, QByteArrayView needle,
+                            bool whole) {
+    if (needle.isEmpty() || from + needle.size() > text.size())
+        return false;
+    if (!whole)
+        return text.indexOf(needle, from) >= 0;
+    // A match must begin on a character and end where one ends.
+    auto step = [&](qsizetype at) { return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1; };
+    qsizetype at = characterStart;
+    while (at < from)
+        at += step(at);
+    for (; at + needle.size() <= text.size(); at += step(at)) {
+        if (text.sliced(at, needle.size()) != needle)
+            continue;
+        qsizetype after = at;
+        while (after < at + needle.size())
+            after += step(after);
+        if (after == at + needle.size())
+            return true;
+    }
+    return false;
+}
+
+DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailConditions& conditions) {
+    DetailSearch search;
+    search.m_stored = storedBytes;
+    const QByteArrayView stored = storedBytes;
+
+    QList<QByteArray> strings = conditions.strings;
+    strings.removeAll(QByteArray());
+    const bool dayGiven = !conditions.day.isEmpty();
+    // As in the query bar, a one-character day never matches.
+    if (dayGiven && conditions.day.size() < 2)
+        return search;
+    const char day0 = dayGiven ? StoredByte(conditions.day[0]) : 0;
+    const char day1 = dayGiven ? StoredByte(conditions.day[1]) : 0;
+    const bool needBody = !strings.isEmpty() || !conditions.attentionWords.isEmpty() || conditions.phoneNumbersOnly;
+
+    QByteArray body;
+    qsizetype pos = 0;
+    while (const auto r = MessageStoreFormat::NextRecord(stored, pos)) {
+        pos = r->end + 1;
+        if (!(conditions.mailboxes & DetailConditions::MailboxBit(r->mailbox)))
+            continue;
+        if (dayGiven && (stored[r->end - kDayOffset] != day0 || stored[r->end - kDayOffset + 1] != day1))
+            continue;
+        const qint64 stamp = StoredTimeStamp(stored, r->end);
+        if (!conditions.range.Contains(stamp))
+            continue;
+        if (needBody) {
+            body = NegatedFile::Negate(stored.sliced(r->numberEnd + 1, r->TimeBegin() - r->numberEnd - 1));
+        }
+        if (!strings.isEmpty()) {
+            const auto found = [&](const QByteArray& s) {
+                return Contains(body, 0, kRegionStart, s, conditions.wholeCharacters);
+            };
+            const bool pass = conditions.allStrings ? std::all_of(strings.begin(), strings.end(), found)
+                                                    : std::any_of(strings.begin(), strings.end(), found);
+            if (!pass)
+                continue;
+        }
+        const bool attention =
+            r->matched || std::any_of(conditions.attentionWords.begin(), conditions.attentionWords.end(),
+                                      [&](const QByteArray& w) { return Contains(body, 0, kRegionStart, w, false); });
+        if (conditions.attentionOnly && !attention)
+            continue;
+        if (conditions.phoneNumbersOnly && MaskPhoneNumbers(body) == body)
+            continue;
+        search.m_rows.push_back(
+            {r->begin, r->numberEnd, r->end, stamp, r->number, static_cast<quint8>(r->mailbox), attention});
+    }
+    return search;
+}
+
+QByteArray DetailSearch::Number(const QByteArray& stored, const DetailRow& row) {
+    constexpr qsizetype kCounterOffset = 3; // LF, mailbox byte, matched flag
+    return NegatedFile::Negate(
+        QByteArrayView(stored).sliced(row.begin + kCounterOffset, row.numberEnd - row.begin - kCounterOffset));
+}
+
+QByteArray DetailSearch::Body(const QByteArray& stored, const DetailRow& row) {
+    const qsizetype timeBegin = row.end - MessageStoreFormat::kTimeDigits;
+    return NegatedFile::Negate(QByteArrayView(stored).sliced(row.numberEnd + 1, timeBegin - row.numberEnd - 1));
+}
+
+DetailSearch::Parts DetailSearch::Split(QByteArrayView body, QByteArrayView currentLabel) {
+    qsizetype labelEnd = qMin(kLabelWidth, body.size());
+    if (currentLabel.size() > kLabelWidth && body.startsWith(currentLabel))
+        labelEnd = currentLabel.size();
+    QByteArray label = body.first(labelEnd).toByteArray();
+    while (label.endsWith(' '))
+        label.chop(1);
+    return {label, body.sliced(labelEnd).toByteArray()};
+}
+
+QString IsoTime(qint64 stamp) {
+    const QString digits = QStringLiteral("%1").arg(stamp, MessageStoreFormat::kTimeDigits, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3T%4:%5:%6")
+        .arg(digits.first(4), digits.sliced(4, 2), digits.sliced(6, 2), digits.sliced(8, 2), digits.sliced(10, 2),
+             digits.sliced(12, 2));
+}
+
+namespace DetailFiles {
+
+namespace {
+QByteArray ReadOnly(const QString& fileName) {
+    QFile file(DataDirectory::ExistingFilePath(fileName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+std::array<QByteArray, kMailboxCount> Labels() {
+    Settings settings;
+    ConfigFile::Parse(ReadOnly(QStringLiteral("config.ini")), settings);
+    std::array<QByteArray, kMailboxCount> labels;
+    for (int k = 1; k <= kMailboxCount; ++k)
+        labels[size_t(k - 1)] = settings.Mailbox(k).name;
+    return labels;
+}
+
+QList<QByteArray> AttentionWords() {
+    QList<QByteArray> words;
+    for (const AttentionWord& w :
+         AttentionWordFormat::Words(NegatedFile::Negate(ReadOnly(QStringLiteral("attentionword.dat"))))) {
+        if (!w.word.isEmpty())
+            words.append(w.word);
+    }
+    return words;
+}
+
+} // namespace DetailFiles

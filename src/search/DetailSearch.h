@@ -1,0 +1,89 @@
+#pragma once
+
+#include "base/Mailboxes.h"
+#include "search/TimeRange.h"
+
+#include <QByteArray>
+#include <QList>
+#include <array>
+#include <vector>
+
+// The conditions of the detail search. Texts are GBK bytes.
+struct DetailConditions {
+    static constexpr quint8 kAllMailboxes = (1u << kMailboxCount) - 1;
+
+    quint8 mailboxes = kAllMailboxes; // bit k-1 for mailbox k
+    QList<QByteArray> strings;        // empty ones are left out
+    bool allStrings = true;           // every string must occur; false: any one of them
+    // False: the query bar's rule, byte for byte, so a match may start on the second byte of a
+    // double-byte character. True: a match starts and ends on character boundaries.
+    bool wholeCharacters = false;
+    QByteArray day; // the query bar's day of the month; empty: no condition
+    TimeRange range;
+    bool attentionOnly = false;
+    QList<QByteArray> attentionWords; // as attentionword.dat holds them
+    bool phoneNumbersOnly = false;
+
+    static quint8 MailboxBit(int mailbox) { return quint8(1u << (mailbox - 1)); }
+};
+
+// One message found: where its record lies in the stored bytes, and what sorting and showing
+// need without reading it again.
+struct DetailRow {
+    qsizetype begin = 0;     // its LF
+    qsizetype numberEnd = 0; // the CR after the counter
+    qsizetype end = 0;       // its closing CR
+    qint64 stamp = 0;        // its time stamp as one number (TimeRange)
+    qint64 number = 0;
+    quint8 mailbox = 0;
+    bool attention = false;
+};
+
+// The messages of the store that pass every condition, newest first. Holds the stored image
+// (shared, not copied) and the places of the matching records.
+//
+// Strings are looked for where the query bar looks: from the ninth byte of the label up to the
+// time stamp. A message is an attention message when it was marked so on arrival or when one of
+// the attention words occurs there now. Phone numbers are present when the masking rule would
+// hide something in the label or text.
+class DetailSearch {
+public:
+    static DetailSearch Run(const QByteArray& stored, const DetailConditions& conditions);
+
+    const QByteArray& Stored() const { return m_stored; }
+    const std::vector<DetailRow>& Rows() const { return m_rows; }
+    qsizetype Count() const { return qsizetype(m_rows.size()); }
+
+    // Plain fields of a row.
+    static QByteArray Number(const QByteArray& stored, const DetailRow& row);
+    static QByteArray Body(const QByteArray& stored, const DetailRow& row); // label and text
+    // The body split into the label and the text. The store keeps no border between them: the label
+    // is its first nine bytes, or the mailbox's current label when that is longer and begins the
+    // body. The label comes without its padding.
+    struct Parts {
+        QByteArray label, text;
+    };
+    static Parts Split(QByteArrayView body, QByteArrayView currentLabel);
+
+    // Whether the text holds needle wholly between offsets from and to; on character boundaries
+    // when whole is set (a GBK lead byte 0x81-0xFE and the byte after it form one character,
+    // counted from characterStart).
+    static bool Contains(QByteArrayView text, qsizetype characterStart, qsizetype from, QByteArrayView needle,
+                         bool whole);
+
+private:
+    QByteArray m_stored;
+    std::vector<DetailRow> m_rows;
+};
+
+// The ISO 8601 local time of a stamp: 2004-03-15T08:30:05.
+QString IsoTime(qint64 stamp);
+
+// What the detail search reads beside the store, read only: a missing or unreadable file gives
+// nothing, and nothing is created.
+namespace DetailFiles {
+// The mailboxes' labels (their names in config.ini).
+std::array<QByteArray, kMailboxCount> Labels();
+// The words of attentionword.dat.
+QList<QByteArray> AttentionWords();
+} // namespace DetailFiles
