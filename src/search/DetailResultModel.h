@@ -1,0 +1,47 @@
+#pragma once
+
+#include "search/DetailCsv.h"
+#include "search/DetailSearch.h"
+
+#include <QAbstractTableModel>
+
+// The detail search's results as a table: number, mailbox, label, text, time, attention. It
+// holds the places of the records in the store's image and reads a row only when it is shown, so
+// hundreds of thousands of rows are set at once. Sorting reorders a list of row indices.
+class DetailResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number, Mailbox, Label, Text, Time, Attention, ColumnCount };
+    // The strings searched for, for the highlighting delegate (QStringList).
+    static constexpr int kStringsRole = Qt::UserRole + 1;
+
+    explicit DetailResultModel(QObject* parent = nullptr);
+
+    void SetResult(DetailSearch search, const DetailExport::Labels& labels, const QStringList& strings);
+    const DetailSearch& Result() const { return m_search; }
+    // Row indices of Result() in the order shown.
+    const std::vector<int>& Order() const { return m_order; }
+    const DetailRow& RowAt(int row) const { return m_search.Rows()[size_t(m_order[size_t(row)])]; }
+
+    // Phone numbers of label and text masked in what is shown.
+    void SetMasked(bool masked);
+    bool Masked() const { return m_masked; }
+
+    // The label, text and time of a row as the query bar shows it, in one text.
+    QString WholeMessage(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    DetailSearch::Parts PartsOf(const DetailRow& row) const;
+
+    DetailSearch m_search;
+    DetailExport::Labels m_labels;
+    QStringList m_strings;
+    std::vector<int> m_order;
+    bool m_masked = false;
+};

@@ -1,0 +1,61 @@
+#include "pipeline/MessageStoreFormat.h"
+#include "search/DetailResultModel.h"
+
+#include <QTest>
+
+class TestDetailResultModel : public QObject {
+    Q_OBJECT
+
+    static QStringList Column(const DetailResultModel& model, int column) {
+        QStringList values;
+        for (int row = 0; row < model.rowCount(); ++row)
+            values.append(model.index(row, column).data().toString());
+        return values;
+    }
+
+private Q_SLOTS:
+    // Sorting reorders the rows by the column's value; equal values keep the store's order.
+    void sorts_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("time, oldest first")
+            << int(DetailResultModel::Time) << int(Qt::AscendingOrder) << QStringList{"0001", "0003", "0002", "0004"};
+        QTest::newRow("time, newest first")
+            << int(DetailResultModel::Time) << int(Qt::DescendingOrder) << QStringList{"0004", "0002", "0003", "0001"};
+        QTest::newRow("mailbox") << int(DetailResultModel::Mailbox) << int(Qt::AscendingOrder)
+                                 << QStringList{"0003", "0001", "0004", "0002"};
+        QTest::newRow("text") << int(DetailResultModel::Text) << int(Qt::AscendingOrder)
+                              << QStringList{"0002", "0001", "0003", "0004"};
+    }
+    void sorts() {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        const auto at = [](int day, int hour) { return QDateTime(QDate(2024, 2, day), QTime(hour, 0)); };
+        // Stored newest first, but number 2 came in across midnight before number 3 was stored late.
+        const QByteArray stored = MessageStoreFormat::EncodeRecord(5, false, 4, "ABC", "d", at(29, 1)) +
+                                  MessageStoreFormat::EncodeRecord(2, false, 3, "ABC", "c", at(28, 22)) +
+                                  MessageStoreFormat::EncodeRecord(5, false, 2, "ABC", "a", at(28, 23)) +
+                                  MessageStoreFormat::EncodeRecord(2, false, 1, "ABC", "b", at(28, 8));
+        DetailResultModel model;
+        model.SetResult(DetailSearch::Run(stored, {}), {}, {});
+        QCOMPARE(model.rowCount(), 4);
+        model.sort(column, Qt::SortOrder(order));
+        QTEST(Column(model, DetailResultModel::Number), "numbers");
+    }
+
+    void maskedRows() {
+        const QByteArray stored = MessageStoreFormat::EncodeRecord(1, true, 7, "ABC", "tel 0571-88886666",
+                                                                   QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+        DetailResultModel model;
+        model.SetResult(DetailSearch::Run(stored, {}), {}, {});
+        QCOMPARE(model.index(0, DetailResultModel::Text).data().toString(), QStringLiteral("tel 0571-88886666"));
+        model.SetMasked(true);
+        QCOMPARE(model.index(0, DetailResultModel::Text).data().toString(), QStringLiteral("tel *************"));
+        QCOMPARE(model.index(0, DetailResultModel::Time).data().toString(), QStringLiteral("2024-03-01 08:00:00"));
+        QCOMPARE(model.index(0, DetailResultModel::Attention).data().toString(), QStringLiteral("★"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDetailResultModel)
+#include "tst_detailresultmodel.moc"
