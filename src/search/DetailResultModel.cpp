@@ -132,4 +132,3 @@ void DetailResultModel::sort(int column, Qt::SortOrder order) {
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
-
