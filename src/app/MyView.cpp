@@ -17,6 +17,7 @@
 #include "pipeline/MessagePanes.h"
 #include "pipeline/MessageStore.h"
 #include "settings/AttentionNotice.h"
+#include "tools/ToolCommands.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/InputBlocker.h"
 #include "widgets/MessageBox.h"
@@ -125,6 +126,7 @@ void CMyView::BindCommands(CommandRouter& router) {
     BindPipelineCommands(router);
     BindSettingsCommands(router);
     router.Bind(Cmd::kAddressBook, [this] { OpenAddressBook(); });
+    BindToolCommands(router, this);
 }
 
 void CMyView::OpenAddressBook() {
