@@ -1,0 +1,27 @@
+# Installs the build into PREFIX and checks that the programs, the delivered data, every help page,
+# the desktop entry and the icon are where the installed program and the desktop look for them.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(expected
+    bin/pelorin bin/pelorin-sim bin/pelorin-search
+    share/pelorin/config.cst share/pelorin/config.ini
+    share/applications/pelorin.desktop share/icons/hicolor/scalable/apps/pelorin.svg)
+file(GLOB pages RELATIVE "${SOURCE_DIR}/res/help" "${SOURCE_DIR}/res/help/*.html")
+foreach(page IN LISTS pages)
+    list(APPEND expected share/pelorin/help/${page})
+endforeach()
+
+foreach(path IN LISTS expected)
+    if(NOT EXISTS "${PREFIX}/${path}")
+        message(SEND_ERROR "missing from the installation: ${path}")
+    endif()
+endforeach()
+file(SIZE "${PREFIX}/share/pelorin/config.cst" size)
+if(size EQUAL 0)
+    message(SEND_ERROR "the installed config.cst is empty")
+endif()
