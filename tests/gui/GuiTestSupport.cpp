@@ -1,5 +1,8 @@
 #include "GuiTestSupport.h"
 
+#include "app/LaunchOptions.h"
+#include "widgets/Pictures.h"
+
 #include <QGridLayout>
 #include <QLabel>
 
@@ -9,4 +12,12 @@ QString LabelOf(QWidget* control) {
     grid->getItemPosition(grid->indexOf(control), &row, &column, &rowSpan, &columnSpan);
     auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, column - 1)->widget());
     return label ? label->text() : QString();
+}
+
+void PrepareProgramForTests(MessageBox::Answerer answerer) {
+    Pictures::InitResources();
+    LaunchOptions::Current().noSplash = true;
+    if (!answerer)
+        answerer = [](const MessageBox::Request&) { return QMessageBox::Ok; };
+    MessageBox::SetAnswererForTesting(std::move(answerer));
 }

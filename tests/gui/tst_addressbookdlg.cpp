@@ -1,4 +1,5 @@
 // The address book window and the contact form, driven through their controls.
+#include "GuiTestSupport.h"
 #include "addressbook/AddressBookDlg.h"
 #include "addressbook/ContactDlg.h"
 #include "app/CommandIds.h"
@@ -90,9 +91,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        Pictures::InitResources();
-        LaunchOptions::Current().noSplash = true;
-        MessageBox::SetAnswererForTesting([this](const MessageBox::Request& request) {
+        PrepareProgramForTests([this](const MessageBox::Request& request) {
             m_boxes.append(request);
             return m_answer;
         });

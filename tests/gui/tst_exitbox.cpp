@@ -1,5 +1,6 @@
 // The end of the program: what cannot be written at exit is told, may be tried again, and the
 // messages left over are kept for the next start.
+#include "GuiTestSupport.h"
 #include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
@@ -52,9 +53,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        Pictures::InitResources();
-        LaunchOptions::Current().noSplash = true;
-        MessageBox::SetAnswererForTesting([this](const MessageBox::Request& request) {
+        PrepareProgramForTests([this](const MessageBox::Request& request) {
             m_boxes.append(request);
             return m_answer ? m_answer(request) : QMessageBox::Ok;
         });

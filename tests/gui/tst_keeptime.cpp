@@ -45,9 +45,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        Pictures::InitResources();
-        LaunchOptions::Current().noSplash = true;
-        MessageBox::SetAnswererForTesting([this](const MessageBox::Request& request) {
+        PrepareProgramForTests([this](const MessageBox::Request& request) {
             m_boxes.append(request);
             return QMessageBox::Ok;
         });

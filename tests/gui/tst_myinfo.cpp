@@ -1,5 +1,6 @@
 // The attention-word dialog: the list as the file holds it, every change written at once, the
 // prompt and sound choices, the colour handed back, and its command in the main view.
+#include "GuiTestSupport.h"
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
 #include "app/ConfigFile.h"
@@ -73,9 +74,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        Pictures::InitResources();
-        LaunchOptions::Current().noSplash = true;
-        MessageBox::SetAnswererForTesting([this](const MessageBox::Request& request) {
+        PrepareProgramForTests([this](const MessageBox::Request& request) {
             m_boxes.append(request);
             return request.buttons & m_answer ? m_answer : QMessageBox::Ok;
         });

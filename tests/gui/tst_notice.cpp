@@ -1,5 +1,6 @@
 // The desktop notice of attention messages: what it announces, the unseen count, the on/off
 // choice in its own file, and the tray that only shows it.
+#include "GuiTestSupport.h"
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
 #include "app/ConfigFile.h"
@@ -39,11 +40,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        Pictures::InitResources();
-        LaunchOptions::Current().noSplash = true;
-        MessageBox::SetAnswererForTesting([](const MessageBox::Request&) { return QMessageBox::Ok; });
-    }
+    void initTestCase() { PrepareProgramForTests(); }
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();

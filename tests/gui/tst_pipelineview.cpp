@@ -1,5 +1,6 @@
 // Messages in the main view: what the panes, the panel and the status bar show, and what the
 // pane commands do.
+#include "GuiTestSupport.h"
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
 #include "app/ConfigFile.h"
@@ -76,11 +77,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        Pictures::InitResources();
-        LaunchOptions::Current().noSplash = true;
-        MessageBox::SetAnswererForTesting([](const MessageBox::Request&) { return QMessageBox::Ok; });
-    }
+    void initTestCase() { PrepareProgramForTests(); }
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
@@ -58,11 +59,7 @@ class TestQueryBar : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        Pictures::InitResources();
-        LaunchOptions::Current().noSplash = true;
-        MessageBox::SetAnswererForTesting([](const MessageBox::Request&) { return QMessageBox::Ok; });
-    }
+    void initTestCase() { PrepareProgramForTests(); }
 
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();

@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "app/CommandIds.h"
 #include "app/CommandRouter.h"
 #include "app/ConfigFile.h"
@@ -113,9 +114,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        Pictures::InitResources();
-        LaunchOptions::Current().noSplash = true;
-        MessageBox::SetAnswererForTesting([this](const MessageBox::Request& request) {
+        PrepareProgramForTests([this](const MessageBox::Request& request) {
             m_boxes.append(request);
             return QMessageBox::Ok;
         });
