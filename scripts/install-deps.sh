@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-base-private-dev qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     libgl-dev
-    libbenchmark-dev fonts-noto-cjk xvfb xauth zlib1g-dev locales
+    qt6-charts-dev libqt6opengl6-dev libbenchmark-dev fonts-noto-cjk xvfb xauth zlib1g-dev locales
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -81,18 +81,19 @@ QStringList SearchCommand::Arguments(int argc, char** argv) {
 #endif
 }
 
-bool SearchCommand::IsCommandLine(const QStringList& arguments) {
+std::optional<QString> SearchCommand::WindowDataDir(const QStringList& arguments) {
     // The window takes only --data-dir.
+    QString dir;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == QLatin1String("--data-dir")) {
-            ++i;
-            continue;
-        }
-        if (!a.startsWith(QLatin1String("--data-dir=")))
-            return true;
+        if (a == QLatin1String("--data-dir") && i + 1 < arguments.size())
+            dir = arguments[++i];
+        else if (a.startsWith(QLatin1String("--data-dir=")))
+            dir = a.mid(qsizetype(sizeof("--data-dir=") - 1));
+        else
+            return std::nullopt;
     }
-    return false;
+    return dir;
 }
 
 bool SearchCommand::Fail(const QString& error) {

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // pelorin-search's command-line query: the query bar's conditions and a time range as options,
 // its result text, only the count, or the messages as CSV on standard output. It only reads: a missing data.dat is an
@@ -21,9 +22,10 @@ public:
     // application object.
     static QStringList Arguments(int argc, char** argv);
 
-    // Whether the arguments ask for the command-line query rather than the window: any of its
-    // modes, --help, or anything the window does not take.
-    static bool IsCommandLine(const QStringList& arguments);
+    // The data folder the window is to read (empty: the default one), or nothing when the
+    // arguments ask for the command-line query: any of its modes, --help, or anything else the
+    // window does not take. Needs no application object.
+    static std::optional<QString> WindowDataDir(const QStringList& arguments);
 
     // Reads the arguments (the program's name first). False: nothing to run; Answer() prints
     // the help or what is wrong and gives the exit status.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 void Print(std::FILE* stream, const QString& text) {
@@ -81,11 +82,34 @@ bool CommandLine::DisplayMissing() {
 #endif
 }
 
-QString CommandLine::NoDisplayMessage() {
-    return QStringLiteral("pelorin: cannot reach a display to show the window on: check DISPLAY or "
-                          "WAYLAND_DISPLAY (or set QT_QPA_PLATFORM=offscreen to run without one)");
+QString CommandLine::NoDisplayMessage(const QString& program) {
+    return program + QStringLiteral(": cannot reach a display to show the window on: check DISPLAY or "
+                                    "WAYLAND_DISPLAY (or set QT_QPA_PLATFORM=offscreen to run without one)");
 }
 
 void CommandLine::PrintError(const QString& line) {
     Print(stderr, line + QLatin1Char('\n'));
+}
+
+namespace {
+QtMessageHandler g_toolkitHandler = nullptr;
+QString g_connectingProgram;
+
+void OnMessageWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        g_toolkitHandler(type, context, message);
+        return;
+    }
+    CommandLine::PrintError(CommandLine::NoDisplayMessage(g_connectingProgram));
+    std::_Exit(CommandLine::kNoDisplay);
+}
+} // namespace
+
+CommandLine::ConnectGuard::ConnectGuard(const QString& program) {
+    g_connectingProgram = program;
+    g_toolkitHandler = qInstallMessageHandler(OnMessageWhileConnecting);
+}
+
+CommandLine::ConnectGuard::~ConnectGuard() {
+    qInstallMessageHandler(g_toolkitHandler);
 }

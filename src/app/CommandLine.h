@@ -27,9 +27,20 @@ public:
 
     // True when the window system the program would use needs a display and none is named.
     static bool DisplayMissing();
-    // The one line printed when no display can be reached.
-    static QString NoDisplayMessage();
+    // The one line the program prints when no display can be reached.
+    static QString NoDisplayMessage(const QString& program = QStringLiteral("pelorin"));
     static void PrintError(const QString& line);
+
+    // While it lives, a fatal message of the toolkit (a display that does not answer while the
+    // application object reaches the window system) ends the program with NoDisplayMessage() and
+    // kNoDisplay instead of an abort.
+    class ConnectGuard {
+    public:
+        explicit ConnectGuard(const QString& program);
+        ~ConnectGuard();
+        ConnectGuard(const ConnectGuard&) = delete;
+        ConnectGuard& operator=(const ConnectGuard&) = delete;
+    };
 
 private:
     QCommandLineParser m_parser;

@@ -1,22 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/MyApp.h"
 
-#include <cstdlib>
-
-namespace {
-QtMessageHandler g_toolkitHandler = nullptr;
-
-// While the application reaches the window system, a failure there (a display that does not
-// answer) ends the program with one plain line and a failure status instead of an abort.
-void OnMessageWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtFatalMsg) {
-        g_toolkitHandler(type, context, message);
-        return;
-    }
-    CommandLine::PrintError(CommandLine::NoDisplayMessage());
-    std::_Exit(CommandLine::kNoDisplay);
-}
-} // namespace
+#include <optional>
 
 int main(int argc, char** argv) {
     // The options are read before the window system is reached, so a wrong option or a missing
@@ -32,9 +17,9 @@ int main(int argc, char** argv) {
         return CommandLine::kNoDisplay;
     }
 
-    g_toolkitHandler = qInstallMessageHandler(OnMessageWhileConnecting);
+    std::optional<CommandLine::ConnectGuard> connecting(std::in_place, QStringLiteral("pelorin"));
     CMyApp app(argc, argv);
-    qInstallMessageHandler(g_toolkitHandler);
+    connecting.reset();
     if (!app.InitInstance())
         return app.ExitCode();
     return app.exec();
