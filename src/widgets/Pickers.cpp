@@ -18,6 +18,17 @@ std::function<std::optional<QString>()>& OpenFileAnswer() {
     static std::function<std::optional<QString>()> answer;
     return answer;
 }
+std::function<std::optional<QString>()>& SaveFileAnswer() {
+    static std::function<std::optional<QString>()> answer;
+    return answer;
+}
+
+std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& defaultSuffix) {
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
 } // namespace
 
 std::optional<QColor> Color(QWidget* owner, const QColor& initial) {
@@ -41,10 +52,17 @@ std::optional<QString> OpenFile(QWidget* owner, const QString& filter, const QSt
     QFileDialog dialog(owner, QString(), QString(), filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return RunFileDialog(dialog, defaultSuffix);
+}
+
+std::optional<QString> SaveFile(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter,
+                                const QString& defaultSuffix) {
+    if (SaveFileAnswer())
+        return SaveFileAnswer()();
+    QFileDialog dialog(owner, caption, fileName, filter);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    return RunFileDialog(dialog, defaultSuffix);
 }
 
 void SetColorAnswerForTesting(std::function<std::optional<QColor>()> answer) {
@@ -55,6 +73,9 @@ void SetFontAnswerForTesting(std::function<std::optional<QFont>()> answer) {
 }
 void SetOpenFileAnswerForTesting(std::function<std::optional<QString>()> answer) {
     OpenFileAnswer() = std::move(answer);
+}
+void SetSaveFileAnswerForTesting(std::function<std::optional<QString>()> answer) {
+    SaveFileAnswer() = std::move(answer);
 }
 
 } // namespace Pickers

@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include "base/NegatedFile.h"
+#include "pipeline/MessageStoreFormat.h"
+
 #include <QFile>
 
 namespace TestSupport {
@@ -16,6 +19,15 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 
 QByteArray Hex(const char* spaced) {
     return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
+}
+
+QByteArray StoredRecord(int mailbox, const char* timeDigits) {
+    static qint64 number = 0;
+    QByteArray record = MessageStoreFormat::EncodeRecord(mailbox, false, ++number, "L        ", "text",
+                                                         QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    const qsizetype time = record.size() - 1 - MessageStoreFormat::kTimeDigits;
+    record.replace(time, MessageStoreFormat::kTimeDigits, NegatedFile::Negate(QByteArray(timeDigits)));
+    return record;
 }
 
 } // namespace TestSupport

@@ -13,4 +13,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 // "0a 0d ff" -> bytes; spaces are ignored.
 QByteArray Hex(const char* spaced);
 
+// A message of data.dat (stored bytes) whose 14 time digits are as given, real date or not.
+QByteArray StoredRecord(int mailbox, const char* timeDigits);
+
 } // namespace TestSupport
