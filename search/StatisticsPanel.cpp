@@ -34,6 +34,12 @@ using Counts = DetailStatistics::Counts;
 
 const QString kTotal = QStringLiteral("合计");
 
+// One colour a mailbox, the same whichever others were searched.
+QColor MailboxColor(int mailbox) {
+    static const QRgb kColors[kMailboxCount] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b, 0xe377c2};
+    return QColor(kColors[mailbox - 1]);
+}
+
 QString DayText(QDate day) {
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -204,7 +210,14 @@ void CStatisticsPanel::Rebuild() {
     m_chart = new QChart;
     m_chart->setBackgroundVisible(false);
     m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_chart->setTitle(byDay ? QStringLiteral("每天的信息条数") : QStringLiteral("每小时的信息条数"));
+    const std::size_t periods = m_model->Periods();
+    // More days than a chart can tell apart go a few to a bar or point; the table keeps each day.
+    constexpr std::size_t kMostChartPoints = 400;
+    m_group = std::max<std::size_t>(1, (periods + kMostChartPoints - 1) / kMostChartPoints);
+    m_points = (periods + m_group - 1) / m_group;
+    m_chart->setTitle(!byDay         ? QStringLiteral("每小时的信息条数")
+                      : m_group == 1 ? QStringLiteral("每天的信息条数")
+                                     : QStringLiteral("每%1天的信息条数").arg(m_group));
     m_timeAxis = new QCategoryAxis;
     m_timeAxis->setTitleText(byDay ? QStringLiteral("日期") : QStringLiteral("小时"));
     m_timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -215,15 +228,16 @@ void CStatisticsPanel::Rebuild() {
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(countAxis, Qt::AlignLeft);
 
-    const std::size_t periods = m_model->Periods();
     const std::vector<int>& mailboxes = m_model->Mailboxes();
     const QStringList& names = m_model->Names();
     qint64 top = 0;
     const auto valuesOf = [&](int mailbox) {
         QList<qreal> values;
-        values.reserve(qsizetype(periods));
-        for (std::size_t i = 0; i < periods; ++i) {
-            const qint64 count = m_model->PeriodCounts(i)[std::size_t(mailbox - 1)];
+        values.reserve(qsizetype(m_points));
+        for (std::size_t first = 0; first < periods; first += m_group) {
+            qint64 count = 0;
+            for (std::size_t i = first; i < std::min(periods, first + m_group); ++i)
+                count += m_model->PeriodCounts(i)[std::size_t(mailbox - 1)];
             top = std::max(top, count);
             values.append(qreal(count));
         }
@@ -237,7 +251,7 @@ void CStatisticsPanel::Rebuild() {
     if (m_kind->currentIndex() == 0) {
         // Side by side while each bar keeps some width; a year of days is one stacked bar a day.
         constexpr std::size_t kMostBarsSideBySide = 150;
-        QAbstractBarSeries* bars = periods * mailboxes.size() <= kMostBarsSideBySide
+        QAbstractBarSeries* bars = m_points * mailboxes.size() <= kMostBarsSideBySide
                                        ? static_cast<QAbstractBarSeries*>(new QBarSeries)
                                        : new QStackedBarSeries;
         for (std::size_t k = 0; k < mailboxes.size(); ++k) {
@@ -246,6 +260,16 @@ void CStatisticsPanel::Rebuild() {
             bars->append(set);
         }
         attach(bars);
+        const bool thin = qobject_cast<QStackedBarSeries*>(bars);
+        // Bars a pixel or two wide: without gaps and outlines, so that their colour shows.
+        if (thin)
+            bars->setBarWidth(1.0);
+        for (std::size_t k = 0; k < mailboxes.size(); ++k) {
+            QBarSet* set = bars->barSets()[qsizetype(k)];
+            set->setColor(MailboxColor(mailboxes[k]));
+            if (thin)
+                set->setPen(Qt::NoPen);
+        }
     } else {
         for (std::size_t k = 0; k < mailboxes.size(); ++k) {
             const QList<qreal> values = valuesOf(mailboxes[k]);
@@ -257,12 +281,13 @@ void CStatisticsPanel::Rebuild() {
             line->setName(names[qsizetype(k)]);
             line->replace(points);
             // A lone day would draw nothing without its point.
-            line->setPointsVisible(periods <= 2 * DetailStatistics::kHours);
+            line->setPointsVisible(m_points <= 2 * DetailStatistics::kHours);
             attach(line);
+            line->setColor(MailboxColor(mailboxes[k]));
         }
     }
     m_timeAxis->setStartValue(-0.5);
-    m_timeAxis->setRange(-0.5, qreal(std::max<std::size_t>(periods, 1)) - 0.5);
+    m_timeAxis->setRange(-0.5, qreal(std::max<std::size_t>(m_points, 1)) - 0.5);
     // Whole numbers only: a few messages get a tick each.
     constexpr qint64 kTicksForEach = 10;
     if (top <= kTicksForEach) {
@@ -282,13 +307,13 @@ void CStatisticsPanel::ThinAxisLabels() {
     if (!m_timeAxis)
         return;
     const bool byDay = m_model->ByDay();
-    const int periods = int(m_model->Periods());
+    const int points = int(m_points);
     const QFontMetrics metrics(m_timeAxis->labelsFont());
     // Upright labels take a line's height across, level ones their width.
     const int room = byDay ? metrics.height() * 3 / 2 : metrics.horizontalAdvance(QStringLiteral("00")) * 2;
     const int width = std::max(1, m_chartView->width() - 2 * metrics.height() - 60);
     const int fit = std::max(1, width / room);
-    const int needed = (periods + fit - 1) / fit;
+    const int needed = (points + fit - 1) / fit;
     // Steps a reader counts in: whole weeks and months, or hours that divide the day.
     static const std::vector<int> kDaySteps = {1, 2, 7, 14, 28, 56, 91, 182, 364};
     static const std::vector<int> kHourSteps = {1, 2, 3, 4, 6, 12};
@@ -301,8 +326,8 @@ void CStatisticsPanel::ThinAxisLabels() {
     const QStringList old = m_timeAxis->categoriesLabels();
     for (const QString& label : old)
         m_timeAxis->remove(label);
-    for (int i = 0; i < periods; i += step) {
-        const QString label = byDay ? DayText(m_model->Statistics().Day(std::size_t(i)))
+    for (int i = 0; i < points; i += step) {
+        const QString label = byDay ? DayText(m_model->Statistics().Day(std::size_t(i) * m_group))
                                     : QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
         m_timeAxis->append(label, i);
     }

@@ -51,5 +51,7 @@ private:
     StatisticsTableModel* m_model = nullptr;
     CHoverButton* m_export = nullptr;
     QCategoryAxis* m_timeAxis = nullptr;
+    std::size_t m_group = 1;  // days or hours to a bar or point
+    std::size_t m_points = 0; // bars or points of each series
     int m_labelStep = 0;
 };

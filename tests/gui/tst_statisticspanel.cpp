@@ -195,6 +195,25 @@ private Q_SLOTS:
         QCOMPARE(p.TimeAxis()->count(), 24);
     }
 
+    // A message stamped in 1980, on a machine whose clock was lost: decades of days go a few
+    // days to a bar, none of them lost; the table keeps every day.
+    void decadesOfDaysGoAFewToABar() {
+        QByteArray stored =
+            TestSupport::StoredRecord(1, "20261231120000") + TestSupport::StoredRecord(1, "20261230120000");
+        stored += TestSupport::StoredRecord(1, "19800101120000");
+        Panel p;
+        p.panel.SetResult(DetailSearch::Run(stored, {}), DetailConditions::kAllMailboxes, {});
+        const int days = int(QDate(1980, 1, 1).daysTo(QDate(2026, 12, 31))) + 1;
+        QCOMPARE(p.table->model()->rowCount(), days + 1);
+        const auto sets = qobject_cast<QAbstractBarSeries*>(p.chart->chart()->series().front())->barSets();
+        const int group = (days + 399) / 400;
+        QCOMPARE(sets[0]->count(), (days + group - 1) / group);
+        QCOMPARE(sets[0]->at(0), 1.0);
+        QCOMPARE(sets[0]->sum(), 3.0);
+        QCOMPARE(p.chart->chart()->title(), QStringLiteral("每%1天的信息条数").arg(group));
+        QCOMPARE(p.TimeAxis()->categoriesLabels().front(), QStringLiteral("1980-01-01"));
+    }
+
     // The chart as shown, on white, read back by QImage; an existing file is replaced whole.
     void exportWritesPng() {
         Panel p;
