@@ -3,6 +3,8 @@
 
 #include "app/CommandLine.h"
 #include "base/DataDirectory.h"
+#include "widgets/PictureIds.h"
+#include "widgets/Pictures.h"
 
 #include <QApplication>
 #include <optional>
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     connecting.reset();
     NameProgram();
+    Pictures::InitResources();
+    QApplication::setWindowIcon(Pictures::Icon(Pic::kProgramIcon));
     DataDirectory::SetOverride(*windowDataDir);
 
     CDetailSearchDlg window;

@@ -1,5 +1,6 @@
 #include "tools/ExternalTools.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,6 +115,43 @@ private Q_SLOTS:
         QCOMPARE(launcher.started, QStringList{QStringLiteral("Notepad.exe|") + note});
     }
 #endif
+
+    // The detail search is started on the main program's data folder, the folder one argument
+    // however it is spelled; a program that is missing or cannot run starts nothing.
+    void detailSearch_data() {
+        QTest::addColumn<QString>("program"); // in a fresh folder; empty: none there
+        QTest::addColumn<QFileDevice::Permissions>("permissions");
+        QTest::addColumn<bool>("starts");
+        const auto runnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QTest::newRow("there") << QStringLiteral("pelorin-search") << runnable << true;
+        QTest::newRow("missing") << QString() << runnable << false;
+        QTest::newRow("not runnable") << QStringLiteral("pelorin-search")
+                                      << (QFileDevice::ReadOwner | QFileDevice::WriteOwner) << false;
+    }
+    void detailSearch() {
+        QFETCH(QString, program);
+        QFETCH(QFileDevice::Permissions, permissions);
+        QFETCH(bool, starts);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pelorin-search"));
+        if (!program.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QVERIFY(file.setPermissions(permissions));
+        }
+        FakeLauncher launcher;
+        const QString dataDir = QStringLiteral("/home/a b/数据;$(x)");
+        QCOMPARE(ExternalTools::StartDetailSearch(launcher, path, dataDir), starts);
+        QCOMPARE(launcher.started,
+                 starts ? QStringList{path + QStringLiteral("|--data-dir|") + dataDir} : QStringList());
+    }
+
+    // The program is looked for beside the running one only, never in the data folder.
+    void detailSearchProgramBesideTheProgram() {
+        QCOMPARE(QFileInfo(ExternalTools::DetailSearchProgram()).absolutePath(),
+                 QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestExternalTools)

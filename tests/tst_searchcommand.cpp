@@ -178,6 +178,23 @@ private Q_SLOTS:
         QVERIFY2(outcome.err.contains("--print"), "the usage follows the message");
     }
 
+    // Without a query option the program opens its window; with no display to show it on it
+    // says so in one line instead of aborting.
+    void windowWithoutDisplay_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("data folder") << QStringList{"--data-dir", "/tmp"};
+        QTest::newRow("data folder, one word") << QStringList{"--data-dir=/tmp"};
+    }
+    void windowWithoutDisplay() {
+        QFETCH(QStringList, arguments);
+        const Outcome outcome = RunSearch(arguments);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY(outcome.out.isEmpty());
+        QVERIFY2(outcome.err.startsWith("pelorin-search: cannot reach a display"), outcome.err);
+        QCOMPARE(outcome.err.count('\n'), 1);
+    }
+
     // In a GBK locale the text comes in GBK and is searched as it is.
     void textInTheLocalesEncoding() {
         QTemporaryDir locales;

@@ -114,7 +114,6 @@ private:
     void ShowPanel(bool shown);
     void ChoosePaneFont();
     void ChoosePaneBackground();
-    void StartDetailSearch();
     void OpenAddressBook();
     void OnMarqueeTick();
 

@@ -21,7 +21,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 void CMyView::BindPipelineCommands(CommandRouter& r) {
@@ -52,7 +51,6 @@ void CMyView::BindPipelineCommands(CommandRouter& r) {
         [this](QAction& a) { a.setChecked(m_panel->IsShown()); });
     r.Bind(Cmd::kFont, [this] { ChoosePaneFont(); });
     r.Bind(Cmd::kBackground, [this] { ChoosePaneBackground(); });
-    r.Bind(Cmd::kSearch, [this] { StartDetailSearch(); });
 }
 
 void CMyView::LoadAttentionWords() {
@@ -205,16 +203,4 @@ void CMyView::ChoosePaneBackground() {
         m_settings.backgroundColour = ToColorRef(*colour);
         ApplyPaneBackground();
     }
-}
-
-void CMyView::StartDetailSearch() {
-#ifdef Q_OS_WIN
-    const QString name = QStringLiteral("search.exe");
-#else
-    const QString name = QStringLiteral("pelorin-search");
-#endif
-    const QString program = DataDirectory::DeliveredFilePath(name);
-    const QFileInfo info(program);
-    if (info.isFile() && info.isExecutable())
-        QProcess::startDetached(program, {}, info.absolutePath());
 }

@@ -1,6 +1,7 @@
 #include "search/DetailCsv.h"
 
 #include "base/Gbk.h"
+#include "base/TextHelpers.h"
 #include "search/MessageQuery.h"
 
 namespace {
@@ -34,27 +35,29 @@ QByteArray CsvField(const QString& value) {
     return field;
 }
 
-void WriteCsv(const DetailSearch& search, const std::vector<int>* order, const Labels& labels, const Sink& sink) {
+void WriteCsv(const DetailSearch& search, const std::vector<int>* order, const Labels& labels, const Sink& sink,
+              MessageQuery::Text kind) {
     const QByteArray& stored = search.Stored();
+    auto shown = [kind](const QByteArray& part) {
+        return Gbk::ToUnicode(kind == MessageQuery::Text::Masked ? MaskPhoneNumbers(part) : part);
+    };
     ForRows(
         search, order, QByteArray("\xEF\xBB\xBFnumber,mailbox,label,text,time,attention\r\n"),
         [&](const DetailRow& row) {
             const auto parts = DetailSearch::Split(DetailSearch::Body(stored, row), labels[size_t(row.mailbox - 1)]);
             return CsvField(QString::fromLatin1(DetailSearch::Number(stored, row))) + ',' +
-                   QByteArray::number(row.mailbox) + ',' + CsvField(Gbk::ToUnicode(parts.label)) + ',' +
-                   CsvField(Gbk::ToUnicode(parts.text)) + ',' + IsoTime(row.stamp).toLatin1() + ',' +
+                   QByteArray::number(row.mailbox) + ',' + CsvField(shown(parts.label)) + ',' +
+                   CsvField(shown(parts.text)) + ',' + IsoTime(row.stamp).toLatin1() + ',' +
                    (row.attention ? '1' : '0') + "\r\n";
         },
         sink);
 }
 
-void WriteText(const DetailSearch& search, const std::vector<int>* order, const Sink& sink) {
+void WriteText(const DetailSearch& search, const std::vector<int>* order, const Sink& sink, MessageQuery::Text kind) {
     const QByteArray& stored = search.Stored();
     ForRows(
         search, order, MessageQuery::CountLine(order ? qsizetype(order->size()) : search.Count()),
-        [&](const DetailRow& row) {
-            return MessageQuery::Entry(stored, row.begin, row.numberEnd, row.end, MessageQuery::Text::Plain);
-        },
+        [&](const DetailRow& row) { return MessageQuery::Entry(stored, row.begin, row.numberEnd, row.end, kind); },
         sink);
 }
 

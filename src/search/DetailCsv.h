@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/DetailSearch.h"
+#include "search/MessageQuery.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,9 +20,12 @@ using Sink = std::function<void(QByteArrayView)>;
 // One CSV field: quoted when it holds a comma, a quote or a line break, quotes doubled.
 QByteArray CsvField(const QString& value);
 
-// The rows of search in the order given (all of them, newest first, without an order).
-void WriteCsv(const DetailSearch& search, const std::vector<int>* order, const Labels& labels, const Sink& sink);
+// The rows of search in the order given (all of them, newest first, without an order); with
+// Text::Masked the phone numbers in labels and texts are masked.
+void WriteCsv(const DetailSearch& search, const std::vector<int>* order, const Labels& labels, const Sink& sink,
+              MessageQuery::Text kind = MessageQuery::Text::Plain);
 // The same rows as the query bar lists them (GBK): the count line and one entry each.
-void WriteText(const DetailSearch& search, const std::vector<int>* order, const Sink& sink);
+void WriteText(const DetailSearch& search, const std::vector<int>* order, const Sink& sink,
+               MessageQuery::Text kind = MessageQuery::Text::Plain);
 
 } // namespace DetailExport

@@ -19,6 +19,7 @@ public:
 
     void SetResult(DetailSearch search, const DetailExport::Labels& labels, const QStringList& strings);
     const DetailSearch& Result() const { return m_search; }
+    const DetailExport::Labels& Labels() const { return m_labels; }
     // Row indices of Result() in the order shown.
     const std::vector<int>& Order() const { return m_order; }
     const DetailRow& RowAt(int row) const { return m_search.Rows()[size_t(m_order[size_t(row)])]; }

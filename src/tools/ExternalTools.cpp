@@ -2,6 +2,8 @@
 
 #include "base/Logging.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -50,6 +52,25 @@ bool OpenNoteFile(ToolLauncher& launcher, const QString& notePath) {
     qCInfo(lcTools) << "no text editor for" << notePath;
     return false;
 #endif
+}
+
+QString DetailSearchProgram() {
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("search.exe");
+#else
+    const QString name = QStringLiteral("pelorin-search");
+#endif
+    // Only beside the program: the data folder is the user's to write, not a place to run from.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+bool StartDetailSearch(ToolLauncher& launcher, const QString& program, const QString& dataDir) {
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()) {
+        qCWarning(lcTools) << "no detail-search program at" << program;
+        return false;
+    }
+    return launcher.StartDetached(program, {QStringLiteral("--data-dir"), dataDir});
 }
 
 } // namespace ExternalTools

@@ -35,4 +35,11 @@ bool StartCalculator(ToolLauncher& launcher);
 // argument, spaces and all. Returns whether an editor was started.
 bool OpenNoteFile(ToolLauncher& launcher, const QString& notePath);
 
+// The detail-search program (search.exe on Windows, pelorin-search elsewhere) delivered beside
+// the program, or in the installed program folder.
+QString DetailSearchProgram();
+// Starts it on the data folder the program uses, so both look at one store. Returns whether it
+// started: a program that is not there or cannot run starts nothing.
+bool StartDetailSearch(ToolLauncher& launcher, const QString& program, const QString& dataDir);
+
 } // namespace ExternalTools

@@ -6,6 +6,7 @@
 #include "tools/ExternalTools.h"
 #include "tools/HelpWindow.h"
 #include "tools/MileageDlg.h"
+#include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"
 
 #include <QDesktopServices>
@@ -68,6 +69,13 @@ void BindToolCommands(CommandRouter& router, QWidget* parent) {
     router.Bind(Cmd::kCalculator, [] {
         DesktopLauncher launcher;
         ExternalTools::StartCalculator(launcher);
+    });
+    router.Bind(Cmd::kSearch, [owner] {
+        DesktopLauncher launcher;
+        const QString program = ExternalTools::DetailSearchProgram();
+        if (!ExternalTools::StartDetailSearch(launcher, program, DataDirectory::Path()))
+            MessageBox::Show(owner, QStringLiteral("无法启动详细搜索程序%1。").arg(QDir::toNativeSeparators(program)),
+                             QStringLiteral("错误"), MessageBox::Icon::Error);
     });
     router.Bind(Cmd::kNotepad, [] {
         DesktopLauncher launcher;

@@ -3,6 +3,7 @@
 class CommandRouter;
 class QWidget;
 
-// The reference tools of the "常用工具" and "帮助" menus: the mileage table, the calculator, the
-// note file and the help pages. Dialogs open over parent.
+// The reference tools of the "常用工具" and "帮助" menus and the detail search: the mileage table,
+// the calculator, the note file, the help pages and the detail-search program. Dialogs open over
+// parent.
 void BindToolCommands(CommandRouter& router, QWidget* parent);
