@@ -1,6 +1,7 @@
 #include "DetailSearchDlg.h"
 
 #include "MatchDelegate.h"
+#include "StatisticsPanel.h"
 
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
@@ -244,6 +245,9 @@ QWidget* CDetailSearchDlg::MakeResults() {
     }
     layout->addLayout(bottom);
     m_tabs->addTab(results, QStringLiteral("结果"));
+    m_statistics = new CStatisticsPanel;
+    m_statistics->setObjectName(QStringLiteral("statistics"));
+    m_tabs->addTab(m_statistics, QStringLiteral("统计"));
     return m_tabs;
 }
 
@@ -356,6 +360,7 @@ void CDetailSearchDlg::ShowOutcome() {
         const int top = m_table->rowAt(0);
         const RowKey topKey = top > 0 ? KeyOf(top) : RowKey{};
 
+        m_statistics->SetResult(*outcome.search, m_searchedMailboxes, outcome.labels);
         m_model->SetResult(std::move(*outcome.search), outcome.labels, m_searchedStrings);
         const QHeaderView* header = m_table->horizontalHeader();
         if (header->sortIndicatorSection() >= 0)

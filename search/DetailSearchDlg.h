@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+class CStatisticsPanel;
 class QCheckBox;
 class QDateTimeEdit;
 class QFileSystemWatcher;
@@ -48,6 +49,7 @@ public:
 
     DetailResultModel* Model() const { return m_model; }
     QTableView* Table() const { return m_table; }
+    CStatisticsPanel* Statistics() const { return m_statistics; }
 
 Q_SIGNALS:
     // A search has ended and its result is shown.
@@ -98,6 +100,7 @@ private:
     QLabel* m_count = nullptr;
     QLabel* m_status = nullptr;
     DetailResultModel* m_model = nullptr;
+    CStatisticsPanel* m_statistics = nullptr;
 
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer m_refresh;

@@ -1,6 +1,7 @@
 #include "DetailSearchDlg.h"
 #include "GuiTestSupport.h"
 #include "MatchDelegate.h"
+#include "StatisticsPanel.h"
 #include "app/ConfigFile.h"
 #include "base/AtomicFile.h"
 #include "base/Clock.h"
@@ -177,6 +178,8 @@ private Q_SLOTS:
         set(*m_window);
         SearchNow();
         QCOMPARE(Numbers(*m_window->Model()), numbers);
+        // The statistics count what the table lists.
+        QCOMPARE(DetailStatistics::Sum(m_window->Statistics()->Statistics().total), qint64(numbers.size()));
     }
 
     // The "to" end takes in the whole minute it shows; the "from" end starts at its minute.
