@@ -227,6 +227,15 @@ void CStatisticsPanel::Rebuild() {
     countAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(countAxis, Qt::AlignLeft);
+    // The chart speaks in the window's font.
+    QFont bold = font();
+    bold.setBold(true);
+    m_chart->setTitleFont(bold);
+    m_chart->legend()->setFont(font());
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_timeAxis), static_cast<QAbstractAxis*>(countAxis)}) {
+        axis->setLabelsFont(font());
+        axis->setTitleFont(bold);
+    }
 
     const std::vector<int>& mailboxes = m_model->Mailboxes();
     const QStringList& names = m_model->Names();
@@ -262,8 +271,7 @@ void CStatisticsPanel::Rebuild() {
         attach(bars);
         const bool thin = qobject_cast<QStackedBarSeries*>(bars);
         // Bars a pixel or two wide: without gaps and outlines, so that their colour shows.
-        if (thin)
-            bars->setBarWidth(1.0);
+        bars->setBarWidth(thin ? 1.0 : 0.8);
         for (std::size_t k = 0; k < mailboxes.size(); ++k) {
             QBarSet* set = bars->barSets()[qsizetype(k)];
             set->setColor(MailboxColor(mailboxes[k]));
@@ -339,8 +347,10 @@ void CStatisticsPanel::FitRowHeight() {
 
 void CStatisticsPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange && m_chart) {
         FitRowHeight();
+        Rebuild();
+    }
 }
 
 bool CStatisticsPanel::eventFilter(QObject* watched, QEvent* event) {

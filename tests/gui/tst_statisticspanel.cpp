@@ -128,6 +128,8 @@ private Q_SLOTS:
         // The window's font, rows as high as its lines.
         p.panel.setFont(DialogFont());
         QCOMPARE(p.table->verticalHeader()->defaultSectionSize(), QFontMetrics(DialogFont()).height() + 6);
+        QCOMPARE(p.TimeAxis()->labelsFont().family(), DialogFont().family());
+        QCOMPARE(p.chart->chart()->legend()->font().pointSize(), DialogFont().pointSize());
         // The window's background shows through.
         QVERIFY(!p.chart->chart()->isBackgroundVisible());
         QVERIFY(!p.chart->viewport()->autoFillBackground());
