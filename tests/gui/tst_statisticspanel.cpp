@@ -1,3 +1,4 @@
+#include "DetailSearchDlg.h"
 #include "GuiTestSupport.h"
 #include "StatisticsPanel.h"
 #include "base/Gbk.h"
@@ -6,6 +7,7 @@
 #include "widgets/DialogUnits.h"
 #include "widgets/HoverButton.h"
 #include "widgets/Pickers.h"
+#include "widgets/TileBkDialog.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -20,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -130,9 +133,27 @@ private Q_SLOTS:
         QCOMPARE(p.table->verticalHeader()->defaultSectionSize(), QFontMetrics(DialogFont()).height() + 6);
         QCOMPARE(p.TimeAxis()->labelsFont().family(), DialogFont().family());
         QCOMPARE(p.chart->chart()->legend()->font().pointSize(), DialogFont().pointSize());
-        // The window's background shows through.
-        QVERIFY(!p.chart->chart()->isBackgroundVisible());
-        QVERIFY(!p.chart->viewport()->autoFillBackground());
+    }
+
+    // In a window with a tiled background, the tiles show around the chart.
+    void tiledBackgroundShowsThrough() {
+        CTileBkDialog dialog;
+        dialog.SetupBackground(CDetailSearchDlg::kBitmapId);
+        auto* panel = new CStatisticsPanel(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(panel);
+        dialog.resize(900, 500);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        panel->SetResult(Fixture(), kSearched, FixtureLabels());
+        const QImage shown = dialog.grab().toImage();
+        const QImage tile = dialog.TileBitmap().toImage();
+        QVERIFY(!tile.isNull());
+        auto* chart = panel->findChild<QChartView*>("statisticsChart");
+        for (const QPoint corner :
+             {chart->rect().topLeft() + QPoint(2, 2), chart->rect().bottomLeft() + QPoint(2, -2)}) {
+            const QPoint at = chart->mapTo(&dialog, corner);
+            QCOMPARE(shown.pixelColor(at), tile.pixelColor(at.x() % tile.width(), at.y() % tile.height()));
+        }
     }
 
     void spanAndKind_data() {
