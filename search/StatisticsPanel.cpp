@@ -362,8 +362,10 @@ bool CStatisticsPanel::eventFilter(QObject* watched, QEvent* event) {
 bool CStatisticsPanel::ExportPng(const QString& path, QString* error) const {
     // The chart lays itself out on posted events: bring it up to date with what it shows.
     QCoreApplication::sendPostedEvents(m_chart, QEvent::LayoutRequest);
-    // On white, as the picture is seen outside the window.
-    QImage image(m_chartView->size(), QImage::Format_RGB32);
+    // On white, as the picture is seen outside the window, as sharp as the screen shows it.
+    const qreal ratio = m_chartView->devicePixelRatioF();
+    QImage image(m_chartView->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     {
         QPainter painter(&image);

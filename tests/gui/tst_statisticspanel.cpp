@@ -198,6 +198,30 @@ private Q_SLOTS:
         QCOMPARE(TableText(p.table).front(), QStringLiteral("信箱1 货运|合计"));
     }
 
+    // Nothing found, or no mailbox searched: only the totals, and a picture all the same.
+    void nothingToCount_data() {
+        QTest::addColumn<quint8>("mailboxes");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("nothing found") << kSearched << QStringLiteral("信箱1 货运|信箱3|合计");
+        QTest::newRow("no mailbox") << quint8(0) << QStringLiteral("合计");
+    }
+    void nothingToCount() {
+        QFETCH(quint8, mailboxes);
+        QFETCH(QString, header);
+        DetailConditions none;
+        none.mailboxes = 0;
+        Panel p;
+        p.panel.SetResult(DetailSearch::Run(TestSupport::StoredRecord(1, "20260101120000"), none), mailboxes,
+                          FixtureLabels());
+        const QString totals = QStringLiteral("合计") + QStringLiteral("|0").repeated(header.count('|') + 1);
+        QCOMPARE(TableText(p.table), QStringList({header, totals}));
+        p.span->setCurrentIndex(1);
+        p.kind->setCurrentIndex(1);
+        QCOMPARE(TableText(p.table).size(), 1 + 24 + 1);
+        QTemporaryDir dir;
+        QVERIFY(p.panel.ExportPng(dir.filePath("empty.png")));
+    }
+
     // A year of days stays readable: labels at whole weeks or months, as many as fit, more of
     // them when the chart grows; a day's bars stacked into one; the table lists every day.
     void manyDaysKeepTheAxisReadable() {
