@@ -51,6 +51,12 @@ const GeneratedStore& Store() {
     return *store;
 }
 
+void RatioReporter::RunSelected() {
+    benchmark::RunSpecifiedBenchmarks(this);
+    benchmark::Shutdown();
+    std::printf("\nratios (time / time of the baseline):\n");
+}
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         if (run.iterations > 0)

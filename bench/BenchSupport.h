@@ -25,6 +25,9 @@ const GeneratedStore& Store();
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
+    // Runs the benchmarks the command line selects with this reporter, then prints the heading of
+    // the ratios that follow.
+    void RunSelected();
     void ReportRuns(const std::vector<Run>& runs) override;
     // Prints "what  a/b" when both were run.
     void PrintRatio(const char* what, const char* a, const char* b) const;

@@ -186,10 +186,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Store();
     BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nratios (time / time of the baseline):\n");
+    reporter.RunSelected();
     reporter.PrintRatio("StoreRecord (window thread) / sequential write", "BM_StoreRecord/iterations:600",
                         "BM_SequentialWrite/0/iterations:8");
     if (const auto t = reporter.times.find("BM_StoreRecord/iterations:600"); t != reporter.times.end())

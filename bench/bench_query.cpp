@@ -151,10 +151,7 @@ int main(int argc, char** argv) {
     pattern.close();
 
     BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nratios (time / time of the baseline):\n");
+    reporter.RunSelected();
     reporter.PrintRatio("query / memmem count over the plain text (target <= 1.5)", "BM_Query/iterations:20",
                         "BM_MemmemCount/iterations:20");
     reporter.PrintRatio("three passes / query (target >= 10)", "BM_ThreePasses/iterations:3", "BM_Query/iterations:20");

@@ -83,10 +83,7 @@ int main(int argc, char** argv) {
         Found(which);
 
     BenchSupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nratios (time / time of the baseline):\n");
+    reporter.RunSelected();
     reporter.PrintRatio("counting / the search that found the rows", "BM_StatisticsOf/iterations:20",
                         "BM_DetailSearch/iterations:5");
     const char* const spans[] = {"30 days", "a year", "17,000 days"};

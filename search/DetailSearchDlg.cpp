@@ -85,6 +85,7 @@ CDetailSearchDlg::CDetailSearchDlg(QWidget* parent)
     resize(DialogUnitsSize(fontMetrics(), 520, 340).expandedTo(sizeHint()));
 
     connect(&m_search, &QFutureWatcher<Outcome>::finished, this, &CDetailSearchDlg::ShowOutcome);
+    connect(&m_sort, &QFutureWatcher<std::vector<int>>::finished, this, &CDetailSearchDlg::ShowOrder);
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(kRefreshDelayMs);
     connect(&m_refresh, &QTimer::timeout, this, &CDetailSearchDlg::Search);
@@ -97,7 +98,11 @@ CDetailSearchDlg::CDetailSearchDlg(QWidget* parent)
 }
 
 CDetailSearchDlg::~CDetailSearchDlg() {
-    m_search.waitForFinished();
+    // A finished search has had its result taken, which leaves nothing to wait for.
+    if (m_running)
+        m_search.waitForFinished();
+    if (m_sorting)
+        m_sort.waitForFinished();
 }
 
 QWidget* CDetailSearchDlg::MakeConditions() {
@@ -212,9 +217,12 @@ QWidget* CDetailSearchDlg::MakeResults() {
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     QHeaderView* header = m_table->horizontalHeader();
+    // Sorting hundreds of thousands of rows takes a moment: the window sorts away from its
+    // thread instead of letting the view call the model's sort.
     header->setSortIndicator(-1, Qt::DescendingOrder); // the store's order, newest first
     header->setSortIndicatorShown(true);
-    m_table->setSortingEnabled(true);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &CDetailSearchDlg::SortShown);
     const int em = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     const int widths[DetailResultModel::ColumnCount] = {7 * em, 5 * em, 12 * em, 60 * em, 20 * em, 5 * em};
     for (int c = 0; c < DetailResultModel::ColumnCount; ++c)
@@ -329,7 +337,9 @@ void CDetailSearchDlg::StartSearch() {
         m_searchedStrings.append(Gbk::ToUnicode(s));
     m_status->setText(QStringLiteral("正在搜索……"));
     WatchStore();
-    m_search.setFuture(QtConcurrent::run([c = *conditions] {
+    const QHeaderView* header = m_table->horizontalHeader();
+    m_searchedOrder = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
+    m_search.setFuture(QtConcurrent::run([c = *conditions, sorting = m_searchedOrder] {
         Outcome outcome;
         outcome.labels = DetailFiles::Labels();
         const QString path = DataDirectory::ExistingFilePath(kDataFile);
@@ -342,13 +352,17 @@ void CDetailSearchDlg::StartSearch() {
         if (conditions.attentionOnly)
             conditions.attentionWords = DetailFiles::AttentionWords();
         outcome.search = DetailSearch::Run(*image.bytes, conditions);
+        if (sorting.first >= 0)
+            outcome.order =
+                DetailResultModel::SortedOrder(*outcome.search, outcome.labels, sorting.first, sorting.second);
         return outcome;
     }));
 }
 
 void CDetailSearchDlg::ShowOutcome() {
     m_running = false;
-    Outcome outcome = m_search.result();
+    // Taken, not copied: the rows are not kept twice, and the future has nothing left to free.
+    Outcome outcome = m_search.future().takeResult();
     ShowLabels(outcome.labels);
     if (!outcome.search) {
         // The last result stays; the store is read again when it changes or on the next search.
@@ -361,22 +375,56 @@ void CDetailSearchDlg::ShowOutcome() {
         const RowKey topKey = top > 0 ? KeyOf(top) : RowKey{};
 
         m_statistics->SetResult(*outcome.search, m_searchedMailboxes, outcome.labels);
-        m_model->SetResult(std::move(*outcome.search), outcome.labels, m_searchedStrings);
-        const QHeaderView* header = m_table->horizontalHeader();
-        if (header->sortIndicatorSection() >= 0)
-            m_model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        m_model->SetResult(std::move(*outcome.search), outcome.labels, m_searchedStrings, std::move(outcome.order));
+        ++m_generation;
 
         if (const int row = RowOf(currentKey); row >= 0)
             m_table->setCurrentIndex(m_model->index(row, current.column()));
         if (const int row = RowOf(topKey); row >= 0)
             m_table->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
         m_count->setText(QStringLiteral("共搜索到%1条信息。").arg(m_model->rowCount()));
-        m_status->setText(QStringLiteral("（%1读取）").arg(Clock::Now().toString(QStringLiteral("HH:mm:ss"))));
+        m_readAt = QStringLiteral("（%1读取）").arg(Clock::Now().toString(QStringLiteral("HH:mm:ss")));
+        m_status->setText(m_readAt);
+        // The order asked for while the search ran.
+        const QHeaderView* header = m_table->horizontalHeader();
+        if (std::pair(header->sortIndicatorSection(), header->sortIndicatorOrder()) != m_searchedOrder)
+            SortShown();
     }
     if (m_again)
         StartSearch();
     else
         Q_EMIT SearchFinished();
+}
+
+void CDetailSearchDlg::SortBy(int column, Qt::SortOrder order) {
+    m_table->horizontalHeader()->setSortIndicator(column, order);
+}
+
+void CDetailSearchDlg::SortShown() {
+    if (m_sorting) {
+        m_sortAgain = true;
+        return;
+    }
+    m_sorting = true;
+    m_sortAgain = false;
+    m_status->setText(QStringLiteral("正在排序……"));
+    const QHeaderView* header = m_table->horizontalHeader();
+    m_sort.setFuture(QtConcurrent::run(DetailResultModel::SortedOrder, m_model->Result(), m_model->Labels(),
+                                       header->sortIndicatorSection(), header->sortIndicatorOrder()));
+    m_sortGeneration = m_generation;
+}
+
+void CDetailSearchDlg::ShowOrder() {
+    m_sorting = false;
+    std::vector<int> order = m_sort.future().takeResult();
+    // A result that came meanwhile was sorted with it.
+    if (m_sortGeneration == m_generation)
+        m_model->SetOrder(std::move(order));
+    m_status->setText(m_readAt);
+    if (m_sortAgain)
+        SortShown();
+    else
+        Q_EMIT Sorted();
 }
 
 CDetailSearchDlg::RowKey CDetailSearchDlg::KeyOf(int row) const {

@@ -42,6 +42,8 @@ public:
     // A search asked for while one runs follows it.
     void Search();
     bool Searching() const { return m_running; }
+    // Sorts the shown rows by a column, away from the window thread, as a click on its title does.
+    void SortBy(int column, Qt::SortOrder order);
 
     // The shown rows, in the shown order, as the shown text (masked when the switch is on).
     [[nodiscard]] bool ExportCsv(const QString& path, QString* error = nullptr) const;
@@ -54,6 +56,8 @@ public:
 Q_SIGNALS:
     // A search has ended and its result is shown.
     void SearchFinished();
+    // The rows are shown in the order the column titles ask for.
+    void Sorted();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -61,6 +65,7 @@ protected:
 private:
     struct Outcome {
         std::optional<DetailSearch> search;
+        std::vector<int> order; // the rows in the order shown, or empty: the store's order
         QString error;
         DetailExport::Labels labels;
     };
@@ -75,6 +80,8 @@ private:
     QWidget* MakeResults();
     void StartSearch();
     void ShowOutcome();
+    void SortShown();
+    void ShowOrder();
     void ShowLabels(const DetailExport::Labels& labels);
     void ShowWholeMessage(const QModelIndex& index);
     void WatchStore();
@@ -107,6 +114,13 @@ private:
     QFutureWatcher<Outcome> m_search;
     bool m_running = false;
     bool m_again = false;
+    std::pair<int, Qt::SortOrder> m_searchedOrder{-1, Qt::DescendingOrder};
+    QFutureWatcher<std::vector<int>> m_sort;
+    bool m_sorting = false;
+    bool m_sortAgain = false;
+    quint64 m_generation = 0; // counts the results shown
+    quint64 m_sortGeneration = 0;
+    QString m_readAt;
     QStringList m_searchedStrings;
     quint8 m_searchedMailboxes = DetailConditions::kAllMailboxes;
 };

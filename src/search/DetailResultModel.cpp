@@ -1,6 +1,7 @@
 #include "search/DetailResultModel.h"
 
 #include "base/Gbk.h"
+#include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
 #include "search/MessageQuery.h"
 
@@ -9,13 +10,18 @@
 
 DetailResultModel::DetailResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void DetailResultModel::SetResult(DetailSearch search, const DetailExport::Labels& labels, const QStringList& strings) {
+void DetailResultModel::SetResult(DetailSearch search, const DetailExport::Labels& labels, const QStringList& strings,
+                                  std::vector<int> order) {
     beginResetModel();
     m_search = std::move(search);
     m_labels = labels;
     m_strings = strings;
-    m_order.resize(size_t(m_search.Count()));
-    std::iota(m_order.begin(), m_order.end(), 0);
+    if (order.size() == size_t(m_search.Count())) {
+        m_order = std::move(order);
+    } else {
+        m_order.resize(size_t(m_search.Count()));
+        std::iota(m_order.begin(), m_order.end(), 0);
+    }
     endResetModel();
 }
 
@@ -25,6 +31,85 @@ void DetailResultModel::SetMasked(bool masked) {
     m_masked = masked;
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, Label), index(rowCount() - 1, Text), {Qt::DisplayRole});
+}
+
+namespace {
+
+template <typename Key> void SortKeyed(std::vector<std::pair<Key, int>>& keyed, bool up) {
+    if (up)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+}
+
+} // namespace
+
+// A text key: its first plain bytes packed into numbers that order as the bytes do, so most
+// comparisons never reach the store, and the stored bytes for the rest.
+struct DetailResultModel::TextKey {
+    QByteArrayView plain;
+    quint64 head = 0; // the first bytes, packed so that the numbers order as the bytes do
+
+    explicit TextKey(QByteArrayView bytes = {}) : plain(bytes) {
+        for (qsizetype i = 0; i < qsizetype(sizeof head); ++i)
+            head = head << 8 | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
+    }
+    bool operator<(const TextKey& other) const {
+        if (head != other.head)
+            return head < other.head;
+        return plain.compare(other.plain) < 0;
+    }
+};
+
+std::vector<std::pair<qint64, int>> DetailResultModel::NumberKeys(const DetailSearch& search, int column) {
+    const auto& rows = search.Rows();
+    std::vector<std::pair<qint64, int>> keyed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DetailRow& r = rows[i];
+        const qint64 key = column == Number    ? r.number
+                           : column == Mailbox ? r.mailbox
+                           : column == Time    ? r.stamp
+                                               : qint64(r.attention);
+        keyed[i] = {key, int(i)};
+    }
+    return keyed;
+}
+
+std::vector<std::pair<DetailResultModel::TextKey, int>> DetailResultModel::TextKeys(const DetailSearch& search,
+                                                                                    const DetailExport::Labels& labels,
+                                                                                    bool label, QByteArray& plain) {
+    // The label or the text as Split() parts them, their plain bytes one after the other in one
+    // array; GBK orders the common characters by their reading.
+    const QByteArrayView stored = search.Stored();
+    std::array<QByteArray, kMailboxCount> storedLabels;
+    for (size_t k = 0; k < storedLabels.size(); ++k)
+        storedLabels[k] = NegatedFile::Negate(labels[k]);
+    const auto& rows = search.Rows();
+    std::vector<QByteArrayView> parts(rows.size());
+    qsizetype total = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DetailRow& r = rows[i];
+        const QByteArrayView body = DetailSearch::StoredBody(stored, r);
+        const qsizetype labelEnd = DetailSearch::LabelEnd(body, storedLabels[size_t(r.mailbox - 1)]);
+        QByteArrayView part = label ? body.first(labelEnd) : body.sliced(labelEnd);
+        if (label) {
+            constexpr char kStoredSpace = char(0x100 - ' ');
+            while (part.endsWith(kStoredSpace))
+                part.chop(1);
+        }
+        parts[i] = part;
+        total += part.size();
+    }
+    plain.resize(total);
+    char* out = plain.data();
+    std::vector<std::pair<TextKey, int>> keyed(rows.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        char* const begin = out;
+        for (const char c : parts[i])
+            *out++ = static_cast<char>(0u - static_cast<unsigned char>(c));
+        keyed[i] = {TextKey(QByteArrayView(begin, out)), int(i)};
+    }
+    return keyed;
 }
 
 DetailSearch::Parts DetailResultModel::PartsOf(const DetailRow& row) const {
@@ -81,48 +166,42 @@ QVariant DetailResultModel::headerData(int section, Qt::Orientation orientation,
     return section >= 0 && section < ColumnCount ? kTitles[section] : QVariant();
 }
 
+std::vector<int> DetailResultModel::SortedOrder(const DetailSearch& search, const DetailExport::Labels& labels,
+                                                int column, Qt::SortOrder order) {
+    // Each row's key is taken once, into one array with the row, so the sort reads memory in
+    // order. Equal keys keep the store's order, newest first, in either direction.
+    const auto ordered = [order](auto keyed) {
+        SortKeyed(keyed, order == Qt::AscendingOrder);
+        std::vector<int> rows(keyed.size());
+        for (size_t i = 0; i < keyed.size(); ++i)
+            rows[i] = keyed[i].second;
+        return rows;
+    };
+    if (column == Label || column == Text) {
+        QByteArray plain;
+        return ordered(TextKeys(search, labels, column == Label, plain));
+    }
+    if (column >= 0 && column < ColumnCount)
+        return ordered(NumberKeys(search, column));
+    std::vector<int> rows(size_t(search.Count()));
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
+}
+
 void DetailResultModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= ColumnCount)
+    if (column >= 0 && column < ColumnCount)
+        SetOrder(SortedOrder(m_search, m_labels, column, order));
+}
+
+void DetailResultModel::SetOrder(std::vector<int> order) {
+    if (order.size() != m_order.size())
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> rowsBefore;
     for (const QModelIndex& i : before)
         rowsBefore.push_back(m_order[size_t(i.row())]);
-
-    const auto& rows = m_search.Rows();
-    // Label and text compare as their bytes: GBK orders the common characters by their reading.
-    std::vector<QByteArray> keys;
-    if (column == Label || column == Text) {
-        keys.reserve(rows.size());
-        for (const DetailRow& r : rows) {
-            const auto parts = PartsOf(r);
-            keys.push_back(column == Label ? parts.label : parts.text);
-        }
-    }
-    auto less = [&](int a, int b) {
-        const DetailRow &x = rows[size_t(a)], &y = rows[size_t(b)];
-        switch (column) {
-        case Number:
-            return x.number < y.number;
-        case Mailbox:
-            return x.mailbox < y.mailbox;
-        case Label:
-        case Text:
-            return keys[size_t(a)] < keys[size_t(b)];
-        case Time:
-            return x.stamp < y.stamp;
-        default:
-            return x.attention < y.attention;
-        }
-    };
-    // Equal keys keep the store's order, newest first.
-    std::iota(m_order.begin(), m_order.end(), 0);
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(m_order.begin(), m_order.end(), less);
-    else
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
-
+    m_order = std::move(order);
     std::vector<int> position(m_order.size());
     for (size_t i = 0; i < m_order.size(); ++i)
         position[size_t(m_order[i])] = int(i);

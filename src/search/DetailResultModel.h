@@ -17,7 +17,15 @@ public:
 
     explicit DetailResultModel(QObject* parent = nullptr);
 
-    void SetResult(DetailSearch search, const DetailExport::Labels& labels, const QStringList& strings);
+    // order: the rows in the order to show them (SortedOrder); empty: the store's order.
+    void SetResult(DetailSearch search, const DetailExport::Labels& labels, const QStringList& strings,
+                   std::vector<int> order = {});
+    // The rows of a result sorted by a column, for SetResult or SetOrder. Touches no model, so it
+    // may run on any thread; a column out of range gives the store's order.
+    static std::vector<int> SortedOrder(const DetailSearch& search, const DetailExport::Labels& labels, int column,
+                                        Qt::SortOrder order);
+    // Shows the rows in this order (one index of Result() each); the selection goes with them.
+    void SetOrder(std::vector<int> order);
     const DetailSearch& Result() const { return m_search; }
     const DetailExport::Labels& Labels() const { return m_labels; }
     // Row indices of Result() in the order shown.
@@ -39,6 +47,11 @@ public:
 
 private:
     DetailSearch::Parts PartsOf(const DetailRow& row) const;
+    static std::vector<std::pair<qint64, int>> NumberKeys(const DetailSearch& search, int column);
+    struct TextKey;
+    // The keys point into plain, which must outlive them.
+    static std::vector<std::pair<TextKey, int>> TextKeys(const DetailSearch& search, const DetailExport::Labels& labels,
+                                                         bool label, QByteArray& plain);
 
     DetailSearch m_search;
     DetailExport::Labels m_labels;

@@ -109,15 +109,23 @@ QByteArray DetailSearch::Number(const QByteArray& stored, const DetailRow& row) 
         QByteArrayView(stored).sliced(row.begin + kCounterOffset, row.numberEnd - row.begin - kCounterOffset));
 }
 
-QByteArray DetailSearch::Body(const QByteArray& stored, const DetailRow& row) {
+QByteArrayView DetailSearch::StoredBody(QByteArrayView stored, const DetailRow& row) {
     const qsizetype timeBegin = row.end - MessageStoreFormat::kTimeDigits;
-    return NegatedFile::Negate(QByteArrayView(stored).sliced(row.numberEnd + 1, timeBegin - row.numberEnd - 1));
+    return stored.sliced(row.numberEnd + 1, timeBegin - row.numberEnd - 1);
+}
+
+QByteArray DetailSearch::Body(const QByteArray& stored, const DetailRow& row) {
+    return NegatedFile::Negate(StoredBody(stored, row));
+}
+
+qsizetype DetailSearch::LabelEnd(QByteArrayView body, QByteArrayView currentLabel) {
+    if (currentLabel.size() > kLabelWidth && body.startsWith(currentLabel))
+        return currentLabel.size();
+    return qMin(kLabelWidth, body.size());
 }
 
 DetailSearch::Parts DetailSearch::Split(QByteArrayView body, QByteArrayView currentLabel) {
-    qsizetype labelEnd = qMin(kLabelWidth, body.size());
-    if (currentLabel.size() > kLabelWidth && body.startsWith(currentLabel))
-        labelEnd = currentLabel.size();
+    const qsizetype labelEnd = LabelEnd(body, currentLabel);
     QByteArray label = body.first(labelEnd).toByteArray();
     while (label.endsWith(' '))
         label.chop(1);

@@ -87,6 +87,12 @@ class TestDetailSearchDlg : public QObject {
         QVERIFY(finished.wait(10000));
     }
 
+    void SortBy(int column, Qt::SortOrder order) {
+        QSignalSpy sorted(m_window.get(), &CDetailSearchDlg::Sorted);
+        m_window->SortBy(column, order);
+        QVERIFY(sorted.wait(10000));
+    }
+
     void SearchNow() {
         QSignalSpy finished(m_window.get(), &CDetailSearchDlg::SearchFinished);
         Child<QPushButton>(QStringLiteral("search"))->click();
@@ -209,7 +215,7 @@ private Q_SLOTS:
     // sort order and the message the user is at.
     void followsTheStore() {
         Open();
-        m_window->Table()->sortByColumn(DetailResultModel::Mailbox, Qt::AscendingOrder);
+        SortBy(DetailResultModel::Mailbox, Qt::AscendingOrder);
         QCOMPARE(Numbers(*m_window->Model()), (QList<qint64>{5, 2, 3, 6, 4, 1}));
         m_window->Table()->setCurrentIndex(m_window->Model()->index(2, 0)); // number 3
 
@@ -233,6 +239,26 @@ private Q_SLOTS:
         QCOMPARE(Numbers(*m_window->Model()), (QList<qint64>{5, 2, 7, 3, 6, 4, 1}));
     }
 
+    // A click on a column title sorts by it; a second click turns the order round.
+    void clickOnATitleSorts() {
+        Open();
+        QHeaderView* header = m_window->Table()->horizontalHeader();
+        QList<QList<qint64>> seen;
+        for (int click = 0; click < 2; ++click) {
+            QSignalSpy sorted(m_window.get(), &CDetailSearchDlg::Sorted);
+            const int x = header->sectionViewportPosition(DetailResultModel::Time) + 10;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+            QVERIFY(sorted.wait(10000));
+            QCOMPARE(header->sortIndicatorSection(), int(DetailResultModel::Time));
+            seen.append(Numbers(*m_window->Model()));
+        }
+        const QList<qint64> oldestFirst{1, 2, 3, 4, 5, 6};
+        const QList<qint64> newestFirst{6, 5, 4, 3, 2, 1};
+        QVERIFY2((seen == QList<QList<qint64>>{oldestFirst, newestFirst} ||
+                  seen == QList<QList<qint64>>{newestFirst, oldestFirst}),
+                 qPrintable(QDebug::toString(seen)));
+    }
+
     // A store that cannot be read is named in the window; what was found stays.
     void unreadableStore() {
         Open();
@@ -249,7 +275,7 @@ private Q_SLOTS:
         Open();
         Child<QLineEdit>(QStringLiteral("strings"))->setText(QStringLiteral("上海"));
         SearchNow();
-        m_window->Table()->sortByColumn(DetailResultModel::Time, Qt::AscendingOrder);
+        SortBy(DetailResultModel::Time, Qt::AscendingOrder);
         Child<QCheckBox>(QStringLiteral("mask"))->click();
         QCOMPARE(m_window->Model()->index(0, DetailResultModel::Text).data().toString(),
                  QStringLiteral("上海求车，*************"));
