@@ -10,13 +10,13 @@
 #include "pipeline/StoreJournal.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
+#include "widgets/Pickers.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -509,11 +509,14 @@ bool CDetailSearchDlg::ExportText(const QString& path, QString* error) const {
 }
 
 void CDetailSearchDlg::AskAndExport(bool csv) {
-    const QString path =
-        QFileDialog::getSaveFileName(this, csv ? QStringLiteral("导出CSV") : QStringLiteral("导出文本"), QString(),
-                                     csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("文本文件 (*.txt)"));
-    if (path.isEmpty())
+    const std::optional<QString> chosen =
+        csv ? Pickers::SaveFile(this, QStringLiteral("导出CSV"), QStringLiteral("搜索结果.csv"),
+                                QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"))
+            : Pickers::SaveFile(this, QStringLiteral("导出文本"), QStringLiteral("搜索结果.txt"),
+                                QStringLiteral("文本文件 (*.txt)"), QStringLiteral("txt"));
+    if (!chosen)
         return;
+    const QString path = *chosen;
     // Hundreds of thousands of rows take a moment: the window keeps painting meanwhile.
     m_status->setText(QStringLiteral("正在导出……"));
     auto* watcher = new QFutureWatcher<QString>(this);
@@ -522,9 +525,10 @@ void CDetailSearchDlg::AskAndExport(bool csv) {
         const QString failure = watcher->result();
         if (failure.isEmpty()) {
             m_status->setText(QStringLiteral("已导出到%1").arg(QDir::toNativeSeparators(path)));
+            Q_EMIT Exported(path);
             return;
         }
-        m_status->clear();
+        m_status->setText(m_readAt);
         MessageBox::Show(this, QStringLiteral("无法导出到%1：%2").arg(QDir::toNativeSeparators(path), failure),
                          QStringLiteral("错误"), MessageBox::Icon::Error);
     });

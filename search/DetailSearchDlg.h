@@ -58,6 +58,8 @@ Q_SIGNALS:
     void SearchFinished();
     // The rows are shown in the order the column titles ask for.
     void Sorted();
+    // An export the user asked for is written.
+    void Exported(const QString& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -12,6 +12,7 @@
 #include "pipeline/StoreJournal.h"
 #include "support/CsvReader.h"
 #include "support/TestSupport.h"
+#include "widgets/Pickers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -301,6 +302,26 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!m_window->ExportCsv(m_dir->filePath(QStringLiteral("missing/out.csv")), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // The export buttons ask for a file name and write the file without holding up the window; a
+    // file that cannot be written is said so, with its name.
+    void exportButtons() {
+        Open();
+        const QString good = m_dir->filePath(QStringLiteral("结果.csv"));
+        Pickers::SetSaveFileAnswerForTesting([&] { return std::optional(good); });
+        QSignalSpy exported(m_window.get(), &CDetailSearchDlg::Exported);
+        Child<QPushButton>(QStringLiteral("exportCsv"))->click();
+        QVERIFY(exported.wait(10000));
+        QCOMPARE(TestSupport::ReadCsv(QString::fromUtf8(TestSupport::ReadFile(good).mid(3))).size(), 7);
+
+        const QString bad = m_dir->filePath(QStringLiteral("missing/结果.txt"));
+        Pickers::SetSaveFileAnswerForTesting([&] { return std::optional(bad); });
+        Child<QPushButton>(QStringLiteral("exportText"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBox::History().size(), 1, 10000);
+        QVERIFY(MessageBox::History().constFirst().text.contains(QDir::toNativeSeparators(bad)));
+        QCOMPARE(exported.size(), 1);
+        Pickers::SetSaveFileAnswerForTesting({});
     }
 
     // A double click shows the whole message in a window of its own.
