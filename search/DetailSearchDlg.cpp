@@ -348,9 +348,9 @@ void CDetailSearchDlg::StartSearch() {
             outcome.error = QStringLiteral("无法读取%1：%2").arg(path, image.error);
             return outcome;
         }
+        // The attention words mark the messages in the table whether or not only those are asked for.
         DetailConditions conditions = c;
-        if (conditions.attentionOnly)
-            conditions.attentionWords = DetailFiles::AttentionWords();
+        conditions.attentionWords = DetailFiles::AttentionWords();
         outcome.search = DetailSearch::Run(*image.bytes, conditions);
         if (sorting.first >= 0)
             outcome.order =

@@ -29,14 +29,22 @@ bool IsLeadByte(char c) {
 
 } // namespace
 
-bool DetailSearch::Contains(QByteArrayView text, qsizetype characterStart, qsizetype from, QByteArrayView needle,
-                            bool whole) {
+namespace {
+
+// Looks for needle in text as Contains() says; with Negated the text and the needle are both as
+// the store keeps them, which equal bytes still match, and only character boundaries need the
+// plain byte.
+template <bool Negated>
+bool ContainsIn(QByteArrayView text, qsizetype characterStart, qsizetype from, QByteArrayView needle, bool whole) {
     if (needle.isEmpty() || from + needle.size() > text.size())
         return false;
     if (!whole)
         return text.indexOf(needle, from) >= 0;
     // A match must begin on a character and end where one ends.
-    auto step = [&](qsizetype at) { return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1; };
+    auto step = [&](qsizetype at) {
+        const char c = Negated ? StoredByte(text[at]) : text[at];
+        return IsLeadByte(c) && at + 1 < text.size() ? 2 : 1;
+    };
     qsizetype at = characterStart;
     while (at < from)
         at += step(at);
@@ -52,22 +60,34 @@ bool DetailSearch::Contains(QByteArrayView text, qsizetype characterStart, qsize
     return false;
 }
 
+} // namespace
+
+bool DetailSearch::Contains(QByteArrayView text, qsizetype characterStart, qsizetype from, QByteArrayView needle,
+                            bool whole) {
+    return ContainsIn<false>(text, characterStart, from, needle, whole);
+}
+
 DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailConditions& conditions) {
     DetailSearch search;
     search.m_stored = storedBytes;
     const QByteArrayView stored = storedBytes;
 
-    QList<QByteArray> strings = conditions.strings;
-    strings.removeAll(QByteArray());
+    // The strings and words as the store keeps bytes: the records are searched where they lie.
+    QList<QByteArray> strings;
+    for (const QByteArray& s : conditions.strings) {
+        if (!s.isEmpty())
+            strings.append(NegatedFile::Negate(s));
+    }
+    QList<QByteArray> words;
+    for (const QByteArray& w : conditions.attentionWords)
+        words.append(NegatedFile::Negate(w));
     const bool dayGiven = !conditions.day.isEmpty();
     // As in the query bar, a one-character day never matches.
     if (dayGiven && conditions.day.size() < 2)
         return search;
     const char day0 = dayGiven ? StoredByte(conditions.day[0]) : 0;
     const char day1 = dayGiven ? StoredByte(conditions.day[1]) : 0;
-    const bool needBody = !strings.isEmpty() || !conditions.attentionWords.isEmpty() || conditions.phoneNumbersOnly;
 
-    QByteArray body;
     qsizetype pos = 0;
     while (const auto r = MessageStoreFormat::NextRecord(stored, pos)) {
         pos = r->end + 1;
@@ -78,25 +98,26 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
         const qint64 stamp = StoredTimeStamp(stored, r->end);
         if (!conditions.range.Contains(stamp))
             continue;
-        if (needBody) {
-            body = NegatedFile::Negate(stored.sliced(r->numberEnd + 1, r->TimeBegin() - r->numberEnd - 1));
-        }
+        const QByteArrayView body = stored.sliced(r->numberEnd + 1, r->TimeBegin() - r->numberEnd - 1);
         if (!strings.isEmpty()) {
             const auto found = [&](const QByteArray& s) {
-                return Contains(body, 0, kRegionStart, s, conditions.wholeCharacters);
+                return ContainsIn<true>(body, 0, kRegionStart, s, conditions.wholeCharacters);
             };
             const bool pass = conditions.allStrings ? std::all_of(strings.begin(), strings.end(), found)
                                                     : std::any_of(strings.begin(), strings.end(), found);
             if (!pass)
                 continue;
         }
-        const bool attention =
-            r->matched || std::any_of(conditions.attentionWords.begin(), conditions.attentionWords.end(),
-                                      [&](const QByteArray& w) { return Contains(body, 0, kRegionStart, w, false); });
+        const bool attention = r->matched || std::any_of(words.begin(), words.end(), [&](const QByteArray& w) {
+                                   return ContainsIn<true>(body, 0, kRegionStart, w, false);
+                               });
         if (conditions.attentionOnly && !attention)
             continue;
-        if (conditions.phoneNumbersOnly && MaskPhoneNumbers(body) == body)
-            continue;
+        if (conditions.phoneNumbersOnly) {
+            const QByteArray plain = NegatedFile::Negate(body);
+            if (MaskPhoneNumbers(plain) == plain)
+                continue;
+        }
         search.m_rows.push_back(
             {r->begin, r->numberEnd, r->end, stamp, r->number, static_cast<quint8>(r->mailbox), attention});
     }

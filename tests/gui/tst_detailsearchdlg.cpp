@@ -7,7 +7,9 @@
 #include "base/Clock.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "base/NegatedFile.h"
 #include "base/Settings.h"
+#include "pipeline/AttentionTable.h"
 #include "pipeline/MessageStoreFormat.h"
 #include "pipeline/StoreJournal.h"
 #include "support/CsvReader.h"
@@ -199,6 +201,22 @@ private Q_SLOTS:
         QVERIFY(c);
         QCOMPARE(c->range.from, 20261215000000);
         QCOMPARE(c->range.to, 20261215235959);
+    }
+
+    // A message holding one of the user's attention words is marked in the table whether or not
+    // only attention messages are asked for; the condition then keeps just those.
+    void attentionWordsMark() {
+        AttentionWord word;
+        word.word = G(u"整车");
+        QVERIFY(TestSupport::WriteFile(m_dir->filePath(QStringLiteral("attentionword.dat")),
+                                       NegatedFile::Negate(AttentionWordFormat::Encode(QList{word}))));
+        Open();
+        const DetailResultModel& model = *m_window->Model();
+        QCOMPARE(model.index(1, DetailResultModel::Attention).data().toString(), QStringLiteral("★"));
+        QCOMPARE(model.index(0, DetailResultModel::Attention).data().toString(), QString());
+        Child<QCheckBox>(QStringLiteral("attentionOnly"))->click();
+        SearchNow();
+        QCOMPARE(Numbers(model), QList<qint64>{5});
     }
 
     // A string GBK cannot hold is said so, and the shown result stays.
