@@ -53,7 +53,9 @@ SearchCommand::SearchCommand()
       m_day(QStringLiteral("day"), QStringLiteral("Only messages of day <DD> of the month (two digits)."),
             QStringLiteral("DD")),
       m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays help on commandline options.")) {
-    m_parser.setApplicationDescription(QStringLiteral("Searches the messages Pelorin has stored."));
+    m_parser.setApplicationDescription(
+        QStringLiteral("Searches the messages Pelorin has stored. Without --print, --count or --csv (only --data-dir "
+                       "given, or nothing) it opens the detail-search window."));
     m_parser.addOptions({m_help, m_dataDir, m_print, m_count, m_csv, m_masked, m_mailbox, m_text, m_day, m_from, m_to});
 }
 
