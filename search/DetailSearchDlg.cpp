@@ -256,6 +256,7 @@ QWidget* CDetailSearchDlg::MakeResults() {
     m_statistics = new CStatisticsPanel;
     m_statistics->setObjectName(QStringLiteral("statistics"));
     m_tabs->addTab(m_statistics, QStringLiteral("统计"));
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CDetailSearchDlg::ShowStatistics);
     return m_tabs;
 }
 
@@ -374,7 +375,8 @@ void CDetailSearchDlg::ShowOutcome() {
         const int top = m_table->rowAt(0);
         const RowKey topKey = top > 0 ? KeyOf(top) : RowKey{};
 
-        m_statistics->SetResult(*outcome.search, m_searchedMailboxes, outcome.labels);
+        m_shownMailboxes = m_searchedMailboxes;
+        m_statisticsStale = true;
         m_model->SetResult(std::move(*outcome.search), outcome.labels, m_searchedStrings, std::move(outcome.order));
         ++m_generation;
 
@@ -385,6 +387,7 @@ void CDetailSearchDlg::ShowOutcome() {
         m_count->setText(QStringLiteral("共搜索到%1条信息。").arg(m_model->rowCount()));
         m_readAt = QStringLiteral("（%1读取）").arg(Clock::Now().toString(QStringLiteral("HH:mm:ss")));
         m_status->setText(m_readAt);
+        ShowStatistics();
         // The order asked for while the search ran.
         const QHeaderView* header = m_table->horizontalHeader();
         if (std::pair(header->sortIndicatorSection(), header->sortIndicatorOrder()) != m_searchedOrder)
@@ -394,6 +397,15 @@ void CDetailSearchDlg::ShowOutcome() {
         StartSearch();
     else
         Q_EMIT SearchFinished();
+}
+
+void CDetailSearchDlg::ShowStatistics() {
+    // Counted when they can be seen: a search the store's changes start costs the window nothing
+    // more while the table is shown.
+    if (!m_statisticsStale || m_tabs->currentWidget() != m_statistics)
+        return;
+    m_statisticsStale = false;
+    m_statistics->SetResult(m_model->Result(), m_shownMailboxes, m_model->Labels());
 }
 
 void CDetailSearchDlg::SortBy(int column, Qt::SortOrder order) {

@@ -83,6 +83,7 @@ private:
     void StartSearch();
     void ShowOutcome();
     void SortShown();
+    void ShowStatistics();
     void ShowOrder();
     void ShowLabels(const DetailExport::Labels& labels);
     void ShowWholeMessage(const QModelIndex& index);
@@ -110,6 +111,7 @@ private:
     QLabel* m_status = nullptr;
     DetailResultModel* m_model = nullptr;
     CStatisticsPanel* m_statistics = nullptr;
+    bool m_statisticsStale = false;
 
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer m_refresh;
@@ -124,5 +126,6 @@ private:
     quint64 m_sortGeneration = 0;
     QString m_readAt;
     QStringList m_searchedStrings;
-    quint8 m_searchedMailboxes = DetailConditions::kAllMailboxes;
+    quint8 m_searchedMailboxes = DetailConditions::kAllMailboxes; // of the search running
+    quint8 m_shownMailboxes = DetailConditions::kAllMailboxes;    // of the result shown
 };

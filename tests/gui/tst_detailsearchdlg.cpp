@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,7 +188,8 @@ private Q_SLOTS:
         set(*m_window);
         SearchNow();
         QCOMPARE(Numbers(*m_window->Model()), numbers);
-        // The statistics count what the table lists.
+        // The statistics count what the table lists, once their tab is shown.
+        Child<QTabWidget>(QStringLiteral("tabs"))->setCurrentWidget(m_window->Statistics());
         QCOMPARE(DetailStatistics::Sum(m_window->Statistics()->Statistics().total), qint64(numbers.size()));
     }
 
