@@ -1,10 +1,15 @@
 #include "base/NegatedFile.h"
 
+#include <algorithm>
+
 namespace NegatedFile {
 
 void NegateInPlace(QByteArray& bytes) {
-    for (char& c : bytes)
-        c = static_cast<char>(static_cast<unsigned char>(0u - static_cast<unsigned char>(c)));
+    NegateTo(bytes, bytes.data());
+}
+
+char* NegateTo(QByteArrayView bytes, char* out) {
+    return std::transform(bytes.begin(), bytes.end(), out, Byte);
 }
 
 QByteArray Negate(QByteArrayView bytes) {

@@ -12,9 +12,7 @@ constexpr char kLineEnd[] = "\r\n\r\n";
 // out = the plain bytes of stored, in out's own buffer.
 void NegateInto(QByteArray& out, QByteArrayView stored) {
     out.resize(stored.size());
-    char* plain = out.data();
-    for (char c : stored)
-        *plain++ = static_cast<char>(0u - static_cast<unsigned char>(c));
+    NegatedFile::NegateTo(stored, out.data());
 }
 } // namespace
 

@@ -15,23 +15,6 @@ constexpr int kNumberWidth = 4;
 constexpr int kLabelWidth = 9;
 constexpr qsizetype kMaxNumberDigits = 18; // more would not fit the counter
 
-char Plain(char stored) {
-    return static_cast<char>(static_cast<unsigned char>(0u - static_cast<unsigned char>(stored)));
-}
-
-// The decimal value of the stored digits, or -1 when one of them is not a digit.
-qint64 StoredDecimal(QByteArrayView stored) {
-    qint64 value = 0;
-    for (char c : stored) {
-        // A stored digit is 0xD0 - its value.
-        const unsigned digit = 0xD0u - static_cast<unsigned char>(c);
-        if (digit > 9)
-            return -1;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
 QByteArray WithoutLineBreaks(QByteArrayView bytes) {
     QByteArray out(bytes.data(), bytes.size());
     out.removeIf([](char c) { return c == '\r' || c == '\n'; });
@@ -77,8 +60,8 @@ std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos) {
         const qsizetype digits = numberEnd - (begin + 3);
         bool sound = digits >= 1 && digits <= kMaxNumberDigits && end - numberEnd - 1 >= kTimeDigits;
         if (sound) {
-            span.mailbox = static_cast<unsigned char>(Plain(begin[1]));
-            const char matched = Plain(begin[2]);
+            span.mailbox = static_cast<unsigned char>(NegatedFile::Byte(begin[1]));
+            const char matched = NegatedFile::Byte(begin[2]);
             span.matched = matched == '1';
             span.number = StoredDecimal({begin + 3, digits});
             const char* const t = end - kTimeDigits;

@@ -30,6 +30,20 @@ struct RecordSpan {
 // are skipped; a record cut by the end of the data ends the walk (nothing is returned).
 std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos);
 
+// The decimal value of stored digits, or -1 when one of them is not a digit. Every record read
+// goes through it: inline.
+inline qint64 StoredDecimal(QByteArrayView stored) {
+    qint64 value = 0;
+    for (char c : stored) {
+        // A stored digit is 0xD0 - its value.
+        const unsigned digit = 0xD0u - static_cast<unsigned char>(c);
+        if (digit > 9)
+            return -1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 // The record in stored (negated) bytes. Line breaks inside the label or the text are left out:
 // they would split the record.
 QByteArray EncodeRecord(int mailbox, bool matched, qint64 number, QByteArrayView label, QByteArrayView text,

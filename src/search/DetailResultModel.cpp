@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 DetailResultModel::DetailResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -93,7 +94,7 @@ std::vector<std::pair<DetailResultModel::TextKey, int>> DetailResultModel::TextK
         const qsizetype labelEnd = DetailSearch::LabelEnd(body, storedLabels[size_t(r.mailbox - 1)]);
         QByteArrayView part = label ? body.first(labelEnd) : body.sliced(labelEnd);
         if (label) {
-            constexpr char kStoredSpace = char(0x100 - ' ');
+            constexpr char kStoredSpace = NegatedFile::Byte(' ');
             while (part.endsWith(kStoredSpace))
                 part.chop(1);
         }
@@ -104,9 +105,7 @@ std::vector<std::pair<DetailResultModel::TextKey, int>> DetailResultModel::TextK
     char* out = plain.data();
     std::vector<std::pair<TextKey, int>> keyed(rows.size());
     for (size_t i = 0; i < parts.size(); ++i) {
-        char* const begin = out;
-        for (const char c : parts[i])
-            *out++ = static_cast<char>(0u - static_cast<unsigned char>(c));
+        char* const begin = std::exchange(out, NegatedFile::NegateTo(parts[i], out));
         keyed[i] = {TextKey(QByteArrayView(begin, out)), int(i)};
     }
     return keyed;

@@ -18,10 +18,6 @@ constexpr qsizetype kLabelWidth = 9;
 constexpr qsizetype kRegionStart = 8;
 constexpr qsizetype kDayOffset = 8; // the day of the month lies 8 and 7 bytes before the closing CR
 
-char StoredByte(char plain) {
-    return static_cast<char>(static_cast<unsigned char>(0u - static_cast<unsigned char>(plain)));
-}
-
 bool IsLeadByte(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 0x81 && u <= 0xFE;
@@ -42,7 +38,7 @@ bool ContainsIn(QByteArrayView text, qsizetype characterStart, qsizetype from, Q
         return text.indexOf(needle, from) >= 0;
     // A match must begin on a character and end where one ends.
     auto step = [&](qsizetype at) {
-        const char c = Negated ? StoredByte(text[at]) : text[at];
+        const char c = Negated ? NegatedFile::Byte(text[at]) : text[at];
         return IsLeadByte(c) && at + 1 < text.size() ? 2 : 1;
     };
     qsizetype at = characterStart;
@@ -85,8 +81,8 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
     // As in the query bar, a one-character day never matches.
     if (dayGiven && conditions.day.size() < 2)
         return search;
-    const char day0 = dayGiven ? StoredByte(conditions.day[0]) : 0;
-    const char day1 = dayGiven ? StoredByte(conditions.day[1]) : 0;
+    const char day0 = dayGiven ? NegatedFile::Byte(conditions.day[0]) : 0;
+    const char day1 = dayGiven ? NegatedFile::Byte(conditions.day[1]) : 0;
 
     qsizetype pos = 0;
     while (const auto r = MessageStoreFormat::NextRecord(stored, pos)) {

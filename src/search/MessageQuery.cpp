@@ -26,10 +26,6 @@ constexpr qsizetype kRegionOffset = 9;
 constexpr qsizetype kDayOffset = 8;
 constexpr qsizetype kCounterOffset = 3; // LF, mailbox byte, matched flag
 
-char Stored(char plain) {
-    return static_cast<char>(static_cast<unsigned char>(0u - static_cast<unsigned char>(plain)));
-}
-
 // The first occurrence of needle in haystack at or after from, or -1. With SSE2 sixteen places
 // are tried at once by their first and last byte, and only those where both fit are compared
 // whole: several times faster than memmem on the stored bytes, where the pair is rare.
@@ -98,13 +94,13 @@ MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditi
     const QByteArrayView stored = storedBytes;
 
     const bool oneMailbox = conditions.mailbox >= 1 && conditions.mailbox <= kMailboxCount;
-    const char mailbox = Stored(static_cast<char>(conditions.mailbox));
+    const char mailbox = NegatedFile::Byte(static_cast<char>(conditions.mailbox));
     const bool dayGiven = !conditions.day.isEmpty();
     // A one-character day is compared with its terminating NUL: it never matches.
     if (dayGiven && conditions.day.size() < 2)
         return query;
-    const char day0 = dayGiven ? Stored(conditions.day[0]) : 0;
-    const char day1 = dayGiven ? Stored(conditions.day[1]) : 0;
+    const char day0 = dayGiven ? NegatedFile::Byte(conditions.day[0]) : 0;
+    const char day1 = dayGiven ? NegatedFile::Byte(conditions.day[1]) : 0;
 
     auto keep = [&](const MessageStoreFormat::RecordSpan& r) {
         if (oneMailbox && stored[r.begin + 1] != mailbox)

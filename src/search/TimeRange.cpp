@@ -28,13 +28,5 @@ qint64 StoredTimeStamp(QByteArrayView stored, qsizetype end) {
     const qsizetype begin = end - MessageStoreFormat::kTimeDigits;
     if (begin < 0 || end > stored.size())
         return -1;
-    qint64 value = 0;
-    for (char c : stored.sliced(begin, MessageStoreFormat::kTimeDigits)) {
-        // A stored digit is 0xD0 - its value.
-        const unsigned digit = 0xD0u - static_cast<unsigned char>(c);
-        if (digit > 9)
-            return -1;
-        value = value * 10 + digit;
-    }
-    return value;
+    return MessageStoreFormat::StoredDecimal(stored.sliced(begin, MessageStoreFormat::kTimeDigits));
 }
