@@ -26,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QStringEncoder>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtConcurrent/QtConcurrentRun>
@@ -274,14 +273,13 @@ std::optional<DetailConditions> CDetailSearchDlg::Conditions(QString* error) con
     }
     static const QRegularExpression kSeparators(QStringLiteral("[\\s\\x{3000}]+"));
     for (const QString& s : m_strings->text().split(kSeparators, Qt::SkipEmptyParts)) {
-        QStringEncoder gbk("GBK");
-        const QByteArray bytes = gbk.encode(s);
-        if (gbk.hasError() || Gbk::ToUnicode(bytes) != s) {
+        const std::optional<QByteArray> bytes = Gbk::FromUnicodeExactly(s);
+        if (!bytes) {
             if (error)
                 *error = QStringLiteral("“%1”含有信息里不会出现的字符（GBK里没有）。").arg(s);
             return std::nullopt;
         }
-        c.strings.append(bytes);
+        c.strings.append(*bytes);
     }
     c.allStrings = m_allStrings->isChecked();
     c.wholeCharacters = m_wholeCharacters->isChecked();

@@ -1,13 +1,13 @@
 #include "SearchCommand.h"
 
 #include "base/DataDirectory.h"
+#include "base/Gbk.h"
 #include "pipeline/StoreJournal.h"
 #include "search/DetailCsv.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <cstdio>
 #include <tuple>
 #if defined(Q_OS_UNIX)
@@ -131,15 +131,15 @@ bool SearchCommand::Parse(const QStringList& arguments) {
     // The store holds GBK; a text GBK cannot hold is in no stored message and is most likely a
     // mistake.
     const QString text = m_parser.value(m_text);
-    QStringEncoder encoder("GBK");
-    m_conditions.characters = encoder.encode(text);
-    if (encoder.hasError() || QStringDecoder("GBK").decode(m_conditions.characters) != text)
+    const std::optional<QByteArray> characters = Gbk::FromUnicodeExactly(text);
+    if (!characters)
         return Fail(QStringLiteral("--text '%1' cannot be written in GBK.").arg(text));
+    m_conditions.characters = *characters;
 
     const QString day = m_parser.value(m_day);
     if (day.size() > kMaxDayCharacters)
         return Fail(QStringLiteral("--day takes at most two characters, not '%1'.").arg(day));
-    m_conditions.day = QStringEncoder("GBK").encode(day);
+    m_conditions.day = Gbk::FromUnicode(day);
 
     for (const auto& [option, end, bound] : {std::tuple{&m_from, TimeRange::End::From, &m_range.from},
                                              std::tuple{&m_to, TimeRange::End::To, &m_range.to}}) {

@@ -19,4 +19,12 @@ QByteArray FromUnicode(QStringView text) {
     return encoder.encode(text);
 }
 
+std::optional<QByteArray> FromUnicodeExactly(QStringView text) {
+    QStringEncoder encoder("GBK");
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError() || ToUnicode(bytes) != text)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace Gbk
