@@ -12,7 +12,6 @@
 #include "widgets/MessageBox.h"
 #include "widgets/Pickers.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
@@ -382,7 +381,7 @@ void CDetailSearchDlg::ShowOutcome() {
             m_table->setCurrentIndex(m_model->index(row, current.column()));
         if (const int row = RowOf(topKey); row >= 0)
             m_table->scrollTo(m_model->index(row, 0), QAbstractItemView::PositionAtTop);
-        m_count->setText(QStringLiteral("共搜索到%1条信息。").arg(m_model->rowCount()));
+        m_count->setText(Gbk::ToUnicode(MessageQuery::CountLine(m_model->rowCount())).trimmed());
         m_readAt = QStringLiteral("（%1读取）").arg(Clock::Now().toString(QStringLiteral("HH:mm:ss")));
         m_status->setText(m_readAt);
         ShowStatistics();
@@ -459,15 +458,9 @@ void CDetailSearchDlg::WatchStore() {
     // The store's files are replaced, not rewritten in place, so the folder is watched as well
     // and the files are named again each time.
     const QString data = DataDirectory::ExistingFilePath(kDataFile);
-    const QFileInfo info(data);
-    QStringList paths{info.absolutePath()};
-    for (const QString& file : {data, StoreJournal::PathFor(data)}) {
-        if (QFileInfo::exists(file))
-            paths.append(file);
-    }
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     QStringList missing;
-    for (const QString& p : paths) {
+    for (const QString& p : {QFileInfo(data).absolutePath(), data, StoreJournal::PathFor(data)}) {
         if (!watched.contains(p) && QFileInfo::exists(p))
             missing.append(p);
     }
@@ -505,14 +498,15 @@ void CDetailSearchDlg::ShowWholeMessage(const QModelIndex& index) {
 }
 
 bool CDetailSearchDlg::ExportCsv(const QString& path, QString* error) const {
-    const QString failure = Export(ShownOf(*m_model), path, true);
-    if (error)
-        *error = failure;
-    return failure.isEmpty();
+    return ExportShown(path, true, error);
 }
 
 bool CDetailSearchDlg::ExportText(const QString& path, QString* error) const {
-    const QString failure = Export(ShownOf(*m_model), path, false);
+    return ExportShown(path, false, error);
+}
+
+bool CDetailSearchDlg::ExportShown(const QString& path, bool csv, QString* error) const {
+    const QString failure = Export(ShownOf(*m_model), path, csv);
     if (error)
         *error = failure;
     return failure.isEmpty();

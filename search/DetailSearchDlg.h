@@ -90,6 +90,7 @@ private:
     void WatchStore();
     void StoreChanged();
     void AskAndExport(bool csv);
+    bool ExportShown(const QString& path, bool csv, QString* error) const;
     RowKey KeyOf(int row) const;
     int RowOf(const RowKey& key) const;
 

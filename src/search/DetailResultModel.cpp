@@ -9,6 +9,24 @@
 #include <numeric>
 #include <utility>
 
+namespace {
+
+// Every row in the store's order, newest first.
+std::vector<int> StoreOrder(const DetailSearch& search) {
+    std::vector<int> rows(size_t(search.Count()));
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
+}
+
+template <typename Key> void SortKeyed(std::vector<std::pair<Key, int>>& keyed, bool up) {
+    if (up)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+}
+
+} // namespace
+
 DetailResultModel::DetailResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void DetailResultModel::SetResult(DetailSearch search, const DetailExport::Labels& labels, const QStringList& strings,
@@ -17,12 +35,7 @@ void DetailResultModel::SetResult(DetailSearch search, const DetailExport::Label
     m_search = std::move(search);
     m_labels = labels;
     m_strings = strings;
-    if (order.size() == size_t(m_search.Count())) {
-        m_order = std::move(order);
-    } else {
-        m_order.resize(size_t(m_search.Count()));
-        std::iota(m_order.begin(), m_order.end(), 0);
-    }
+    m_order = order.size() == size_t(m_search.Count()) ? std::move(order) : StoreOrder(m_search);
     endResetModel();
 }
 
@@ -34,19 +47,8 @@ void DetailResultModel::SetMasked(bool masked) {
         Q_EMIT dataChanged(index(0, Label), index(rowCount() - 1, Text), {Qt::DisplayRole});
 }
 
-namespace {
-
-template <typename Key> void SortKeyed(std::vector<std::pair<Key, int>>& keyed, bool up) {
-    if (up)
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
-}
-
-} // namespace
-
-// A text key: its first plain bytes packed into numbers that order as the bytes do, so most
-// comparisons never reach the store, and the stored bytes for the rest.
+// A text key: its plain bytes, and the first of them packed into a number that orders as they do,
+// so most comparisons look at no bytes.
 struct DetailResultModel::TextKey {
     QByteArrayView plain;
     quint64 head = 0; // the first bytes, packed so that the numbers order as the bytes do
@@ -182,9 +184,7 @@ std::vector<int> DetailResultModel::SortedOrder(const DetailSearch& search, cons
     }
     if (column >= 0 && column < ColumnCount)
         return ordered(NumberKeys(search, column));
-    std::vector<int> rows(size_t(search.Count()));
-    std::iota(rows.begin(), rows.end(), 0);
-    return rows;
+    return StoreOrder(search);
 }
 
 void DetailResultModel::sort(int column, Qt::SortOrder order) {
