@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 
 #include "base/Gbk.h"
-#include "pipeline/MessageStoreFormat.h"
+#include "store/MessageStoreFormat.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "BenchSupport.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
-#include "pipeline/MessageStoreFormat.h"
+#include "store/MessageStoreFormat.h"
 #include "widgets/MessagePane.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // the window thread's time per stored message and the bytes a burst of messages writes, beside
 // one sequential write of the store; PurgeOldMessages and ReloadToday against one sequential read.
 #include "BenchSupport.h"
-#include "pipeline/MessageStore.h"
-#include "pipeline/StoreJournal.h"
+#include "store/MessageStore.h"
+#include "store/StoreJournal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,16 +4,16 @@
 // `bench_panes --prepare-data-dir DIR` writes the generated store and a config.ini into DIR, for
 // measuring the running program.
 #include "BenchSupport.h"
-#include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyView.h"
 #include "base/AtomicFile.h"
+#include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/TextHelpers.h"
 #include "pipeline/MessagePanes.h"
-#include "pipeline/MessageStoreFormat.h"
+#include "store/MessageStoreFormat.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MessagePane.h"
 #include "widgets/Pictures.h"

@@ -5,9 +5,9 @@
 #include "BenchSupport.h"
 #include "StatisticsPanel.h"
 #include "base/NegatedFile.h"
-#include "pipeline/MessageStoreFormat.h"
 #include "search/DetailSearch.h"
 #include "search/DetailStatistics.h"
+#include "store/MessageStoreFormat.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // config.ini images: read, written and read again.
 #include "FuzzSupport.h"
-#include "app/ConfigFile.h"
+#include "base/ConfigFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Settings first;

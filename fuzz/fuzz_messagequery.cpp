@@ -3,8 +3,8 @@
 // start byte inside it - exactly the records a walk from the front finds passing.
 #include "FuzzSupport.h"
 #include "base/NegatedFile.h"
-#include "pipeline/MessageStoreFormat.h"
 #include "search/MessageQuery.h"
+#include "store/MessageStoreFormat.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 #include "base/Clock.h"
 #include "base/NegatedFile.h"
-#include "pipeline/MessageStore.h"
+#include "store/MessageStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // other programs.
 #include "FuzzSupport.h"
 #include "base/Clock.h"
-#include "pipeline/MessageStoreFormat.h"
-#include "pipeline/StoreJournal.h"
+#include "store/MessageStoreFormat.h"
+#include "store/StoreJournal.h"
 
 #include <QFile>
 #include <QTemporaryDir>

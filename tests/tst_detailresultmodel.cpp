@@ -1,5 +1,5 @@
-#include "pipeline/MessageStoreFormat.h"
 #include "search/DetailResultModel.h"
+#include "store/MessageStoreFormat.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "base/Gbk.h"
-#include "pipeline/MessageStoreFormat.h"
 #include "search/DetailCsv.h"
 #include "search/DetailSearch.h"
+#include "store/MessageStoreFormat.h"
 #include "support/CsvReader.h"
 
 #include <QRandomGenerator>

@@ -1,11 +1,11 @@
 // The program as a whole: records written to its serial port come out numbered, checked and
 // stored in data.dat, and the numbering goes on after a restart.
-#include "app/ConfigFile.h"
+#include "base/ConfigFile.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
 #include "pipeline/AttentionTable.h"
-#include "pipeline/MessageStoreFormat.h"
-#include "pipeline/StoreJournal.h"
+#include "store/MessageStoreFormat.h"
+#include "store/StoreJournal.h"
 #include "support/PtyMaster.h"
 #include "support/TestSupport.h"
 

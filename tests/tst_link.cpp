@@ -1,4 +1,4 @@
-#include "app/ConfigFile.h"
+#include "base/ConfigFile.h"
 #include "link/PortMap.h"
 #include "link/ReceiverSession.h"
 #include "link/SerialLink.h"

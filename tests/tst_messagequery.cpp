@@ -1,8 +1,8 @@
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
-#include "pipeline/MessageStoreFormat.h"
 #include "search/MessageQuery.h"
+#include "store/MessageStoreFormat.h"
 #include "support/TestSupport.h"
 #include "support/ThreePassQuery.h"
 

@@ -1,7 +1,7 @@
 #include "base/Clock.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
-#include "pipeline/MessageStore.h"
+#include "store/MessageStore.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "base/Clock.h"
-#include "pipeline/MessageStore.h"
-#include "pipeline/StoreJournal.h"
+#include "store/MessageStore.h"
+#include "store/StoreJournal.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "base/Gbk.h"
-#include "pipeline/MessageStoreFormat.h"
-#include "pipeline/StoreJournal.h"
+#include "store/MessageStoreFormat.h"
+#include "store/StoreJournal.h"
 #include "support/CsvReader.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // The program as a user starts it: a first start gets the delivered settings file, options are
 // read before any window, and SIGTERM or SIGINT end it the normal way, with the settings written.
-#include "app/ConfigFile.h"
+#include "base/ConfigFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "base/DataDirectory.h"
 #include "base/Logging.h"
-#include "pipeline/MessageStore.h"
+#include "store/MessageStore.h"
 #include "widgets/MessageBox.h"
 
 #include <QDir>

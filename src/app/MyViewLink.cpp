@@ -2,12 +2,12 @@
 // closing and status query show in the status bar and in dialogs.
 #include "app/MyView.h"
 
-#include "app/CommandIds.h"
-#include "app/CommandRouter.h"
 #include "app/LaunchOptions.h"
 #include "app/PaneIds.h"
 #include "app/TimerIds.h"
 #include "base/DataDirectory.h"
+#include "commands/CommandIds.h"
+#include "commands/CommandRouter.h"
 #include "link/DeviceStatusDlg.h"
 #include "link/PortMap.h"
 #include "link/PortSettingsDlg.h"

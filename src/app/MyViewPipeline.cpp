@@ -1,8 +1,6 @@
 // The view's side of the message pipeline: records in, the store, the panes and the panel.
 #include "app/MyView.h"
 
-#include "app/CommandIds.h"
-#include "app/CommandRouter.h"
 #include "app/MenuTable.h"
 #include "app/PaneIds.h"
 #include "base/Clock.h"
@@ -10,14 +8,16 @@
 #include "base/Gbk.h"
 #include "base/Logging.h"
 #include "base/TextHelpers.h"
+#include "commands/CommandIds.h"
+#include "commands/CommandRouter.h"
 #include "pipeline/AlertSound.h"
 #include "pipeline/MailboxPanel.h"
 #include "pipeline/MessagePanes.h"
-#include "pipeline/MessageStore.h"
-#include "search/SearchingDlg.h"
+#include "store/MessageStore.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pickers.h"
+#include "widgets/SearchingDlg.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "search/DetailSearch.h"
 
-#include "app/ConfigFile.h"
+#include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
 #include "pipeline/AttentionTable.h"
-#include "pipeline/MessageStoreFormat.h"
+#include "store/MessageStoreFormat.h"
 
 #include <QFile>
 

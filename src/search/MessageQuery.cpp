@@ -4,7 +4,7 @@
 #include "base/Mailboxes.h"
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
-#include "pipeline/MessageStoreFormat.h"
+#include "store/MessageStoreFormat.h"
 
 #include <QString>
 #include <algorithm>

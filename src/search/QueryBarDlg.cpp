@@ -3,14 +3,14 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/Logging.h"
-#include "pipeline/StoreJournal.h"
 #include "search/ResultFontFile.h"
 #include "search/SearchHistoryFile.h"
-#include "search/SearchingDlg.h"
+#include "store/StoreJournal.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/HoverButton.h"
 #include "widgets/MessagePane.h"
 #include "widgets/ModalSeam.h"
+#include "widgets/SearchingDlg.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

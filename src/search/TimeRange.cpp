@@ -1,6 +1,6 @@
 #include "search/TimeRange.h"
 
-#include "pipeline/MessageStoreFormat.h"
+#include "store/MessageStoreFormat.h"
 
 #include <QDateTime>
 

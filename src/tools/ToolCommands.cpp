@@ -1,8 +1,8 @@
 #include "tools/ToolCommands.h"
 
-#include "app/CommandIds.h"
-#include "app/CommandRouter.h"
 #include "base/DataDirectory.h"
+#include "commands/CommandIds.h"
+#include "commands/CommandRouter.h"
 #include "tools/ExternalTools.h"
 #include "tools/HelpWindow.h"
 #include "tools/MileageDlg.h"

@@ -1,11 +1,11 @@
 // The captions the window system shows are exactly the program's texts: nothing is appended to
 // the main window's scrolling caption, the message boxes or the dialogs.
 #include "app/AboutDlg.h"
-#include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyApp.h"
 #include "app/MyView.h"
+#include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
 #include "widgets/MessageBox.h"
 

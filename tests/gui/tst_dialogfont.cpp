@@ -2,8 +2,8 @@
 #include "app/AboutDlg.h"
 #include "link/PortMap.h"
 #include "link/PortSettingsDlg.h"
-#include "search/SearchingDlg.h"
 #include "widgets/Pictures.h"
+#include "widgets/SearchingDlg.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

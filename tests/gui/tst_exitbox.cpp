@@ -1,14 +1,14 @@
 // The end of the program: what cannot be written at exit is told, may be tried again, and the
 // messages left over are kept for the next start.
 #include "GuiTestSupport.h"
-#include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyView.h"
+#include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
 #include "pipeline/MessagePanes.h"
-#include "pipeline/MessageStoreFormat.h"
-#include "pipeline/StoreJournal.h"
+#include "store/MessageStoreFormat.h"
+#include "store/StoreJournal.h"
 #include "support/TestSupport.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pictures.h"

@@ -1,4 +1,4 @@
-#include "search/FindInputDlg.h"
+#include "widgets/FindInputDlg.h"
 #include "widgets/HoverButton.h"
 #include "widgets/Pictures.h"
 

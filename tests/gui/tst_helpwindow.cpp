@@ -1,6 +1,6 @@
-#include "app/CommandIds.h"
-#include "app/CommandRouter.h"
 #include "base/DataDirectory.h"
+#include "commands/CommandIds.h"
+#include "commands/CommandRouter.h"
 #include "support/TestSupport.h"
 #include "tools/HelpWindow.h"
 #include "tools/ToolCommands.h"

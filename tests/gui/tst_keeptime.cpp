@@ -1,13 +1,13 @@
 // The retention dialog and its command: old and new value, the clamp, the message, the value
 // kept until the settings are saved at exit.
 #include "GuiTestSupport.h"
-#include "app/CommandIds.h"
-#include "app/CommandRouter.h"
-#include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyView.h"
+#include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
+#include "commands/CommandIds.h"
+#include "commands/CommandRouter.h"
 #include "settings/KeepTimeDlg.h"
 #include "widgets/HoverButton.h"
 #include "widgets/MessageBox.h"

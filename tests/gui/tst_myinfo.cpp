@@ -1,14 +1,14 @@
 // The attention-word dialog: the list as the file holds it, every change written at once, the
 // prompt and sound choices, the colour handed back, and its command in the main view.
 #include "GuiTestSupport.h"
-#include "app/CommandIds.h"
-#include "app/CommandRouter.h"
-#include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyView.h"
+#include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
 #include "base/NegatedFile.h"
+#include "commands/CommandIds.h"
+#include "commands/CommandRouter.h"
 #include "pipeline/MessagePanes.h"
 #include "settings/MyInfoDlg.h"
 #include "support/TestSupport.h"

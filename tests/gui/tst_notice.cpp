@@ -1,14 +1,14 @@
 // The desktop notice of attention messages: what it announces, the unseen count, the on/off
 // choice in its own file, and the tray that only shows it.
 #include "GuiTestSupport.h"
-#include "app/CommandIds.h"
-#include "app/CommandRouter.h"
-#include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyView.h"
+#include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
 #include "base/NegatedFile.h"
+#include "commands/CommandIds.h"
+#include "commands/CommandRouter.h"
 #include "pipeline/AttentionTable.h"
 #include "pipeline/MessagePanes.h"
 #include "settings/AttentionNotice.h"

@@ -1,20 +1,20 @@
 #include "GuiTestSupport.h"
-#include "app/ConfigFile.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyView.h"
+#include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
-#include "pipeline/MessageStoreFormat.h"
 #include "search/QueryBarDlg.h"
-#include "search/SearchingDlg.h"
+#include "store/MessageStoreFormat.h"
 #include "support/TestSupport.h"
 #include "widgets/HoverButton.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MessagePane.h"
 #include "widgets/ModalSeam.h"
 #include "widgets/Pictures.h"
+#include "widgets/SearchingDlg.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 //   pelorin-store-writer DATA.DAT            each message is written into data.dat before the next
 //   pelorin-store-writer DATA.DAT --journal  messages are journaled as they come and data.dat is
 //                                             rewritten every few milliseconds
-#include "pipeline/MessageStore.h"
+#include "store/MessageStore.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "base/NegatedFile.h"
-#include "pipeline/MessageStoreFormat.h"
+#include "store/MessageStoreFormat.h"
 
 #include <QFile>
 

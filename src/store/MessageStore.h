@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Mailboxes.h"
-#include "pipeline/MessageStoreFormat.h"
-#include "pipeline/StoreWriter.h"
+#include "store/MessageStoreFormat.h"
+#include "store/StoreWriter.h"
 
 #include <QByteArray>
 #include <QDate>

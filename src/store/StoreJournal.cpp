@@ -1,6 +1,6 @@
-#include "pipeline/StoreJournal.h"
+#include "store/StoreJournal.h"
 
-#include "pipeline/MessageStoreFormat.h"
+#include "store/MessageStoreFormat.h"
 
 #include <QDir>
 #include <QFileInfo>

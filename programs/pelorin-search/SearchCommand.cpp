@@ -2,8 +2,8 @@
 
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
-#include "pipeline/StoreJournal.h"
 #include "search/DetailCsv.h"
+#include "store/StoreJournal.h"
 
 #include <QCoreApplication>
 #include <QFile>

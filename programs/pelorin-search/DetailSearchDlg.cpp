@@ -7,7 +7,7 @@
 #include "base/Clock.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
-#include "pipeline/StoreJournal.h"
+#include "store/StoreJournal.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pickers.h"

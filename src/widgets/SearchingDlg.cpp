@@ -1,4 +1,4 @@
-#include "search/SearchingDlg.h"
+#include "widgets/SearchingDlg.h"
 
 #include "widgets/DialogUnits.h"
 

@@ -1,4 +1,4 @@
-#include "pipeline/MessageStore.h"
+#include "store/MessageStore.h"
 
 #include "base/Clock.h"
 #include "base/NegatedFile.h"

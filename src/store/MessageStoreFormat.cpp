@@ -1,4 +1,4 @@
-#include "pipeline/MessageStoreFormat.h"
+#include "store/MessageStoreFormat.h"
 
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"

@@ -1,8 +1,8 @@
-#include "pipeline/StoreWriter.h"
+#include "store/StoreWriter.h"
 
 #include "base/AtomicFile.h"
 #include "base/Logging.h"
-#include "pipeline/StoreJournal.h"
+#include "store/StoreJournal.h"
 
 #include <QElapsedTimer>
 #include <QFile>
