@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detail search on the generated 30-day store of 600,000 messages: the search itself (every
 // message, and mailbox + characters + the last seven days) against the query bar's query; the
 // table set with 600,000 rows up to its first painted screen; the window's whole search from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMessagePane: a message in at the top of a pane that holds 20,000 against one into an empty
 // pane; 600,000 stored messages set as a lazily formatted source and the first screen painted;
 // a jump to the middle and its screen painted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message store on a 30-day store of 600,000 messages (about 70 MB), generated at run time:
 // the window thread's time per stored message and the bytes a burst of messages writes, beside
 // one sequential write of the store; PurgeOldMessages and ReloadToday against one sequential read.

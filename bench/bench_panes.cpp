@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's message panes: InsertLiveMessage with 20,000 messages already there against the same
 // insertion into empty panes; 600,000 messages set into the visible pane and its first screen
 // painted; a jump to the middle and its screen painted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message query on the generated 30-day store of 600,000 messages: one query against a
 // memmem count over the same plain text and against three filtering passes over de-negated
 // copies; the window thread's share of a query and the time from "开始查询" to the first screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of the detail search on the generated 600,000-message store: counting the rows
 // against the search that found them, and the panel's SetResult up to its first painted picture,
 // for the 30-day store, the same messages spread over a year, and the 30-day store with one

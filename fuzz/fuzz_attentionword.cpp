@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // attentionword.dat bytes (plain, after negation): entries, their spans, a write and a read back,
 // and the check of a message text against the words read.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // config.ini images: read, written and read again.
 #include "FuzzSupport.h"
 #include "base/ConfigFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's byte stream into records: whole, a byte at a time and in cuts the input picks.
 #include "FuzzSupport.h"
 #include "link/LineAssembler.h"

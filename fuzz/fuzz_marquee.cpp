@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scrolling caption fed arbitrary texts (pieces of the input between NUL bytes).
 #include "FuzzSupport.h"
 #include "app/Marquee.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Phone-number masking on arbitrary text, against a plain reading of the rule.
 #include "FuzzSupport.h"
 #include "base/TextHelpers.h"

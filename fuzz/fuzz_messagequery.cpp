@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // data.dat bytes (stored form) searched with conditions the input picks: the query stays inside
 // the data, finds only sound records that pass every condition, and - where no record holds a
 // start byte inside it - exactly the records a walk from the front finds passing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // data.dat bytes: decoded, and read, purged and written through by the message store on a file.
 #include "FuzzSupport.h"
 #include "base/Clock.h"

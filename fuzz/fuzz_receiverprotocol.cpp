@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's replies as the program reads them, and the program's requests as the simulated
 // receiver finds them in what it reads, whole and in cuts.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records from the line assembler, and raw bytes, through the record processor with a mailbox
 // table the input picks.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status query reading arbitrary bytes from its line: the first input byte picks the model,
 // then each piece (a length byte and that many bytes) arrives before one step of the query.
 #include "FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Journal bytes beside data.dat bytes: decoded, applied, and read back through the reader for
 // other programs.
 #include "FuzzSupport.h"

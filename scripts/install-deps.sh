@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Pelorin needs to build, run and test. Does nothing when they
 # are all there; uses sudo when not run as root.
 set -euo pipefail

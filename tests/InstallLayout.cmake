@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into PREFIX and checks that the programs, the delivered data, every help page,
 # the desktop entry and the icon are where the installed program and the desktop look for them.
 file(REMOVE_RECURSE "${PREFIX}")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/DetailSearch.h"
 #include "search/DetailStatistics.h"
 #include "support/TestSupport.h"

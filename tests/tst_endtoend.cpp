@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a whole: records written to its serial port come out numbered, checked and
 // stored in data.dat, and the numbering goes on after a restart.
 #include "base/ConfigFile.h"

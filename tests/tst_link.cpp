@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/ConfigFile.h"
 #include "link/PortMap.h"
 #include "link/ReceiverSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
 #include "search/ResultFontFile.h"

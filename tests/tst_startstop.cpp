@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a user starts it: a first start gets the delivered settings file, options are
 // read before any window, and SIGTERM or SIGINT end it the normal way, with the settings written.
 #include "base/ConfigFile.h"

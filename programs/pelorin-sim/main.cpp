@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pelorin-sim: plays the receiver on a pseudo-terminal or a serial device.
 #include "Endpoint.h"
 #include "Simulator.h"

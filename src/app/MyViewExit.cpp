@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's side of the exit: nothing that waits to be written may vanish without a word.
 #include "app/MyView.h"
 

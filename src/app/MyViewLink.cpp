@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's side of the receiver link: the receiver commands, and what the session's opening,
 // closing and status query show in the status bar and in dialogs.
 #include "app/MyView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's side of the message pipeline: records in, the store, the panes and the panel.
 #include "app/MyView.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Command IDs of the menu, the toolbar and the accelerators. Each QAction carries its ID.

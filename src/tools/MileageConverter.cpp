@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pelorin-mileage SOURCE.tsv config.cst: writes the delivered mileage table from its readable
 // source, negated as the program reads it.
 #include "base/AtomicFile.h"

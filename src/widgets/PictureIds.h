@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Picture resource IDs (":/bitmap/<id>.svg"), named by the role each picture plays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address book window and the contact form, driven through their controls.
 #include "GuiTestSupport.h"
 #include "addressbook/AddressBookDlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The captions the window system shows are exactly the program's texts: nothing is appended to
 // the main window's scrolling caption, the message boxes or the dialogs.
 #include "app/AboutDlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "addressbook/ContactDlg.h"
 #include "widgets/EnterEdit.h"
 #include "widgets/HoverButton.h"

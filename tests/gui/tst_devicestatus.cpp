@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiTestSupport.h"
 #include "link/DeviceStatusDlg.h"
 #include "widgets/Pictures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every dialog of the program is laid out in 9-point 宋体, its controls included.
 #include "app/AboutDlg.h"
 #include "link/PortMap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of the program: what cannot be written at exit is told, may be tried again, and the
 // messages left over are kept for the next start.
 #include "GuiTestSupport.h"

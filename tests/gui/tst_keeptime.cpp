@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The retention dialog and its command: old and new value, the clamp, the message, the value
 // kept until the settings are saved at exit.
 #include "GuiTestSupport.h"

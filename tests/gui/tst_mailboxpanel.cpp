@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mailbox panel on its own: what the lamps and labels show for the mailboxes' settings, the
 // flash, and what a lamp click changes.
 #include "pipeline/ControlIds.h"

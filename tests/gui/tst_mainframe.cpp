@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyView.h"

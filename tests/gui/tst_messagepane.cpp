@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message pane: its entries and text, selection and copy across entries, scrolling through
 // many entries, the edit menu and what assistive technology reads.
 #include "widgets/EditMenu.h"

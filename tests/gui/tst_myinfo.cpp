@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The attention-word dialog: the list as the file holds it, every change written at once, the
 // prompt and sound choices, the colour handed back, and its command in the main view.
 #include "GuiTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop notice of attention messages: what it announces, the unseen count, the on/off
 // choice in its own file, and the tray that only shows it.
 #include "GuiTestSupport.h"

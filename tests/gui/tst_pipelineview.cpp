@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages in the main view: what the panes, the panel and the status bar show, and what the
 // pane commands do.
 #include "GuiTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stores messages into the given data.dat until it is killed. Prints "ready" once the store
 // is loaded, then the number of each message once it is safe on disk.
 //   pelorin-store-writer DATA.DAT            each message is written into data.dat before the next
