@@ -8,6 +8,9 @@ packages=(
     qt6-base-dev qt6-base-private-dev qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     libgl-dev
     qt6-charts-dev libqt6opengl6-dev libbenchmark-dev fonts-noto-cjk xvfb xauth zlib1g-dev locales
+    qt6-translations-l10n
+    # the manual pages, and the Debian package and its check
+    help2man dpkg-dev lintian appstream desktop-file-utils man-db
 )
 missing=()
 for p in "${packages[@]}"; do
