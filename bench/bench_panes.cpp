@@ -13,6 +13,7 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/TextHelpers.h"
+#include "pipeline/AcceptedMessage.h"
 #include "pipeline/MessagePanes.h"
 #include "store/MessageStoreFormat.h"
 #include "widgets/MessageBox.h"
@@ -31,15 +32,16 @@ const int kFilled = qEnvironmentVariableIntValue("PELORIN_BENCH_FILL") > 0
                         ? qEnvironmentVariableIntValue("PELORIN_BENCH_FILL")
                         : 20000;
 
-RecordOutcome Message(qint64 number, bool matched) {
-    RecordOutcome message;
-    message.kind = RecordOutcome::Kind::Counted;
+AcceptedMessage Message(qint64 number, bool matched) {
+    AcceptedMessage message;
     message.mailbox = 1 + int(number % 3);
-    message.labelText = Gbk::FromUnicode(u"货运信息");
-    message.recordText = Gbk::FromUnicode(u"杭州到上海，有货二十吨，求九米六高栏车，电话13912345678，价格面议") +
-                         (matched ? QByteArray(" hot") : QByteArray());
-    message.maskedText = MaskPhoneNumbers(message.recordText);
-    message.counter = number;
+    message.label = Gbk::FromUnicode(u"货运信息");
+    message.text = Gbk::FromUnicode(u"杭州到上海，有货二十吨，求九米六高栏车，电话13912345678，价格面议") +
+                   (matched ? QByteArray(" hot") : QByteArray());
+    message.maskedText = MaskPhoneNumbers(message.text);
+    message.number = number;
+    message.time = QDateTime::currentDateTime();
+    message.attention = matched;
     message.shown = true;
     return message;
 }
@@ -60,8 +62,8 @@ struct Frame {
         QByteArray stored;
         const QDateTime now = QDateTime::currentDateTime();
         for (int i = filled; i > 0; --i) {
-            const RecordOutcome m = Message(i, i % 10 == 0);
-            stored += MessageStoreFormat::EncodeRecord(m.mailbox, i % 10 == 0, i, m.labelText, m.recordText, now);
+            const AcceptedMessage m = Message(i, i % 10 == 0);
+            stored += MessageStoreFormat::EncodeRecord(m.mailbox, m.attention, i, m.label, m.text, now);
         }
         if (!AtomicFile::Write(dir.filePath("data.dat"), stored))
             qFatal("cannot write data.dat in %s", qUtf8Printable(dir.path()));
@@ -74,7 +76,7 @@ struct Frame {
     }
     void Insert() {
         ++number;
-        frame->View()->InsertLiveMessage(Message(number, number % 10 == 0), number % 10 == 0);
+        frame->View()->InsertLiveMessage(Message(number, number % 10 == 0));
     }
 };
 

@@ -171,7 +171,10 @@ void TestLink::closedLinkDoesNothing() {
 
 void TestLink::openFailsForMissingDevice() {
     CSerialLink link;
-    QVERIFY(!link.OpenPort(m_dir.filePath(QStringLiteral("no-such-device")), 9600));
+    // The port's own words say why, for the log and the caller.
+    const CSerialLink::OpenResult missing = link.OpenPort(m_dir.filePath(QStringLiteral("no-such-device")), 9600);
+    QVERIFY(!missing);
+    QVERIFY(!missing.error.isEmpty());
     QVERIFY(!link.OpenPort(QString(), 9600));
     QVERIFY(!link.IsOpen());
 }

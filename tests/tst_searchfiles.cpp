@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
 #include "search/ResultFontFile.h"
@@ -37,7 +38,7 @@ private Q_SLOTS:
 
     void historyRemember() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(SearchHistoryFile::kFileName);
+        const QString path = dir.filePath(DataFile::kSearchHistory);
         using R = SearchHistoryFile::RememberResult;
         QCOMPARE(SearchHistoryFile::Remember(path, "abc"), R::Added);
         QCOMPARE(SearchHistoryFile::Remember(path, G(u"上海")), R::Added);
@@ -56,7 +57,7 @@ private Q_SLOTS:
     // A file that cannot be read is never replaced by one holding only the new string.
     void historyUnreadable() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(SearchHistoryFile::kFileName);
+        const QString path = dir.filePath(DataFile::kSearchHistory);
         QVERIFY(QDir().mkpath(path)); // a folder in its place
         QCOMPARE(SearchHistoryFile::Remember(path, "abc"), SearchHistoryFile::RememberResult::Failed);
         QVERIFY(QFileInfo(path).isDir());
@@ -65,7 +66,7 @@ private Q_SLOTS:
 
     void fontFile() {
         QTemporaryDir dir;
-        const QString path = dir.filePath(ResultFontFile::kFileName);
+        const QString path = dir.filePath(DataFile::kResultFont);
         QVERIFY(!ResultFontFile::Load(path));
         QVERIFY(!QFile::exists(path)); // a missing file is not created
         const ResultFontFile::ResultFont font{240, ResultFontFile::FaceField(G(u"宋体"))};

@@ -8,10 +8,12 @@
 #include "base/Clock.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "base/Version.h"
 #include "store/StoreJournal.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pickers.h"
+#include "widgets/PictureIds.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -32,8 +34,6 @@
 
 namespace {
 
-constexpr int kSearchIcon = 151;
-const QString kDataFile = QStringLiteral("data.dat");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 // What an export writes, taken from the table when it is asked for.
@@ -73,14 +73,14 @@ QString MailboxText(int mailbox, const QByteArray& label) {
 CDetailSearchDlg::CDetailSearchDlg(QWidget* parent)
     : CTileBkDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("detailSearch"));
-    setWindowTitle(QStringLiteral("Pelorin软件3.1－[详细搜索]"));
+    setWindowTitle(Version::DialogTitle(QStringLiteral("详细搜索")));
     setFont(DialogFont());
 
     m_model = new DetailResultModel(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeConditions());
     layout->addWidget(MakeResults(), 1);
-    SetupBackground(kBitmapId);
+    SetupBackground(Pic::kDotsTile);
     resize(DialogUnitsSize(fontMetrics(), 520, 340).expandedTo(sizeHint()));
 
     connect(&m_search, &QFutureWatcher<Outcome>::finished, this, &CDetailSearchDlg::ShowOutcome);
@@ -186,7 +186,8 @@ QWidget* CDetailSearchDlg::MakeConditions() {
     flags->addWidget(m_attentionOnly);
     flags->addWidget(m_phoneNumbersOnly);
     flags->addStretch(1);
-    auto* search = CHoverButton::ForDialog(QStringLiteral("搜索"), 1, kSearchIcon, QStringLiteral("按这些条件搜索"));
+    auto* search =
+        CHoverButton::ForDialog(QStringLiteral("搜索"), 1, Pic::kSearchIcon, QStringLiteral("按这些条件搜索"));
     search->setObjectName(QStringLiteral("search"));
     search->setDefault(true);
     connect(search, &QPushButton::clicked, this, &CDetailSearchDlg::Search);
@@ -341,7 +342,7 @@ void CDetailSearchDlg::StartSearch() {
     m_search.setFuture(QtConcurrent::run([c = *conditions, sorting = m_searchedOrder] {
         Outcome outcome;
         outcome.labels = DetailFiles::Labels();
-        const QString path = DataDirectory::ExistingFilePath(kDataFile);
+        const QString path = DataDirectory::ExistingFilePath(DataFile::kMessages);
         const AtomicFile::ReadResult image = StoreJournal::ReadStoreImage(path);
         if (!image.ok()) {
             outcome.error = QStringLiteral("无法读取%1：%2").arg(path, image.error);
@@ -458,7 +459,7 @@ int CDetailSearchDlg::RowOf(const RowKey& key) const {
 void CDetailSearchDlg::WatchStore() {
     // The store's files are replaced, not rewritten in place, so the folder is watched as well
     // and the files are named again each time.
-    const QString data = DataDirectory::ExistingFilePath(kDataFile);
+    const QString data = DataDirectory::ExistingFilePath(DataFile::kMessages);
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     QStringList missing;
     for (const QString& p : {QFileInfo(data).absolutePath(), data, StoreJournal::PathFor(data)}) {
@@ -493,7 +494,7 @@ void CDetailSearchDlg::ShowWholeMessage(const QModelIndex& index) {
     buttons->addButton(close, QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    dialog->SetupBackground(kBitmapId);
+    dialog->SetupBackground(Pic::kDotsTile);
     dialog->resize(DialogUnitsSize(fontMetrics(), 260, 120));
     dialog->show();
 }

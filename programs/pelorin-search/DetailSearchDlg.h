@@ -24,7 +24,6 @@ class QTableView;
 class CDetailSearchDlg : public CTileBkDialog {
     Q_OBJECT
 public:
-    static constexpr int kBitmapId = 148;
     // How long the store must be still before it is read again.
     static constexpr int kRefreshDelayMs = 1000;
 

@@ -3,6 +3,7 @@
 
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "base/Mailboxes.h"
 #include "search/DetailCsv.h"
 #include "store/StoreJournal.h"
 
@@ -125,7 +126,7 @@ bool SearchCommand::Parse(const QStringList& arguments) {
     } else {
         bool ok = false;
         m_conditions.mailbox = mailbox.toInt(&ok);
-        if (!ok || m_conditions.mailbox < 1 || m_conditions.mailbox > 7)
+        if (!ok || m_conditions.mailbox < 1 || m_conditions.mailbox > kMailboxCount)
             return Fail(QStringLiteral("--mailbox takes all or 1 to 7, not '%1'.").arg(mailbox));
     }
 
@@ -167,7 +168,7 @@ int SearchCommand::Answer() const {
 }
 
 int SearchCommand::Run() const {
-    const QString path = DataDirectory::ExistingFilePath(QStringLiteral("data.dat"));
+    const QString path = DataDirectory::ExistingFilePath(DataFile::kMessages);
     const AtomicFile::ReadResult image = StoreJournal::ReadStoreImage(path);
     if (!image.ok()) {
         Print(stderr, QStringLiteral("pelorin-search: cannot read %1: %2\n").arg(path, image.error));

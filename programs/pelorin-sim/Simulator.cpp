@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Simulator.h"
+#include "base/Mailboxes.h"
 
 namespace {
 constexpr int kMaxRecordsPerTick = 200;
@@ -41,7 +42,7 @@ void Simulator::OnPower(bool on) {
     if (m_options.ratePerMinute > 0) {
         // Power-on: a greeting and the name of every mailbox, then the stream at the chosen rate.
         SendRecord(1, m_texts.Banner());
-        for (int mailbox = 1; mailbox <= 7; ++mailbox)
+        for (int mailbox = 1; mailbox <= kMailboxCount; ++mailbox)
             SendRecord(mailbox, m_texts.Naming(mailbox));
         m_generated = 0;
         m_poweredFor.start();
@@ -52,7 +53,7 @@ void Simulator::OnPower(bool on) {
 void Simulator::Generate() {
     const qint64 due = m_poweredFor.elapsed() * m_options.ratePerMinute / 60000 - m_generated;
     for (qint64 i = 0; i < qMin<qint64>(due, kMaxRecordsPerTick); ++i) {
-        const int mailbox = 1 + m_random.bounded(7);
+        const int mailbox = 1 + m_random.bounded(kMailboxCount);
         const int kind = m_random.bounded(100);
         if (kind < 3)
             SendRecord(mailbox, m_texts.Naming(mailbox));

@@ -5,11 +5,13 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/Logging.h"
+#include "base/Version.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/FindInputDlg.h"
 #include "widgets/HoverButton.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"
+#include "widgets/PictureIds.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -86,12 +88,12 @@ CAddressBookDlg::CAddressBookDlg(QWidget* parent) : CTileBkDialog(parent) {
     });
 
     static const QList<ButtonTemplate> templates = {
-        {kSearchId, QStringLiteral("查询"), 170, QStringLiteral("查找联系人")},
-        {kShowAllId, QStringLiteral("所有"), 173, QStringLiteral("确定查询")},
-        {kAddId, QStringLiteral("添加"), 155, QStringLiteral("增加新的联系人")},
-        {kChangeId, QStringLiteral("修改"), 157, QStringLiteral("修改高亮显示的联系人信息")},
-        {kDeleteId, QStringLiteral("删除"), 156, QStringLiteral("删除高亮显示的联系人")},
-        {kReturnId, QStringLiteral("返回"), 154, ReturnToMainTip()},
+        {kSearchId, QStringLiteral("查询"), Pic::kFindContactIcon, QStringLiteral("查找联系人")},
+        {kShowAllId, QStringLiteral("所有"), Pic::kShowAllIcon, QStringLiteral("确定查询")},
+        {kAddId, QStringLiteral("添加"), Pic::kAddContactIcon, QStringLiteral("增加新的联系人")},
+        {kChangeId, QStringLiteral("修改"), Pic::kChangeContactIcon, QStringLiteral("修改高亮显示的联系人信息")},
+        {kDeleteId, QStringLiteral("删除"), Pic::kDeleteContactIcon, QStringLiteral("删除高亮显示的联系人")},
+        {kReturnId, QStringLiteral("返回"), Pic::kBackIcon, ReturnToMainTip()},
     };
     auto* buttons = new QHBoxLayout;
     for (const ButtonTemplate& t : templates) {
@@ -114,8 +116,8 @@ CAddressBookDlg::CAddressBookDlg(QWidget* parent) : CTileBkDialog(parent) {
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
 
-    SetupBackground(kBitmapId);
-    CHoverButton* corner = SetCaptionless(QStringLiteral("Pelorin软件3.1－[通讯录]"), true);
+    SetupBackground(Pic::kDotsTile);
+    CHoverButton* corner = SetCaptionless(Version::DialogTitle(QStringLiteral("通讯录")), true);
     corner->setObjectName(QStringLiteral("button%1").arg(kCornerId));
     m_buttons.insert(kCornerId, corner);
     m_list->setFocus();
@@ -126,7 +128,7 @@ CAddressBookDlg::CAddressBookDlg(QWidget* parent) : CTileBkDialog(parent) {
 }
 
 QString CAddressBookDlg::FilePath() {
-    return DataDirectory::FilePath(QStringLiteral("addresslist.dat"));
+    return DataDirectory::FilePath(DataFile::kAddressBook);
 }
 
 void CAddressBookDlg::showEvent(QShowEvent* event) {

@@ -16,7 +16,6 @@ class CAddressBookDlg : public CTileBkDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 180;
-    static constexpr int kBitmapId = 148;
     static constexpr int kListId = 1000;
     static constexpr int kAddId = 1;
     static constexpr int kChangeId = 1049;

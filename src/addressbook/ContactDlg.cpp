@@ -4,6 +4,7 @@
 #include "widgets/DialogUnits.h"
 #include "widgets/EnterEdit.h"
 #include "widgets/HoverButton.h"
+#include "widgets/PictureIds.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -85,9 +86,9 @@ CContactDlg::CContactDlg(QWidget* parent) : CTileBkDialog(parent) {
     for (int column : {1, 5, 7, 9})
         grid->setColumnStretch(column, 1);
 
-    m_ok = CHoverButton::ForDialog(QStringLiteral("确认"), 1, kOkIconId, kAddTip);
+    m_ok = CHoverButton::ForDialog(QStringLiteral("确认"), 1, Pic::kConfirmIcon, kAddTip);
     m_ok->setDefault(true);
-    CHoverButton* cancel = CHoverButton::ForDialog(QStringLiteral("取消"), 2, kCancelIconId, QStringLiteral("取消"));
+    CHoverButton* cancel = CHoverButton::ForDialog(QStringLiteral("取消"), 2, Pic::kBackIcon, QStringLiteral("取消"));
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -112,7 +113,7 @@ CContactDlg::CContactDlg(QWidget* parent) : CTileBkDialog(parent) {
     setTabOrder(previous, m_ok);
     setTabOrder(m_ok, cancel);
 
-    SetupBackground(kBitmapId);
+    SetupBackground(Pic::kDotsTile);
     SetAddMode(true);
     SetFieldText(kSex, QStringLiteral("男"));
     m_controls[kName]->setFocus();

@@ -17,9 +17,6 @@ class CContactDlg : public CTileBkDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 182;
-    static constexpr int kBitmapId = 148;
-    static constexpr int kOkIconId = 147;
-    static constexpr int kCancelIconId = 154;
     static constexpr int kFieldCount = 12;
     using Fields = std::array<QString, kFieldCount>;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AboutDlg.h"
 
+#include "base/Version.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
@@ -15,7 +16,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setFont(DialogFont());
     auto* icon = new QLabel(this);
     icon->setPixmap(Pictures::Icon(Pic::kProgramIcon).pixmap(32, 32));
-    auto* product = new QLabel(QStringLiteral("Pelorin（新） 3.1 版"), this);
+    auto* product = new QLabel(QStringLiteral("Pelorin（新） %1 版").arg(Version::Short()), this);
     auto* vendor = new QLabel(QStringLiteral("Pelorin 开发组 · Qt %1").arg(QString::fromLatin1(qVersion())), this);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setDefault(true);

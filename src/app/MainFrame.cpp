@@ -3,7 +3,6 @@
 
 #include "app/AboutDlg.h"
 #include "app/MenuTable.h"
-#include "app/MyDoc.h"
 #include "app/MyView.h"
 #include "app/PaneIds.h"
 #include "app/TimerIds.h"
@@ -47,7 +46,6 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(MenuTable::kCaption);
     setWindowIcon(Pictures::Icon(Pic::kProgramIcon));
     m_router = new CommandRouter(this);
-    m_document = new CMyDoc(this);
     CreateActions();
     CreateMenu();
     CreateToolBar();

@@ -5,7 +5,6 @@
 #include <QMainWindow>
 
 class CommandRouter;
-class CMyDoc;
 class CMyView;
 class CQueryBarDlg;
 class QDockWidget;
@@ -23,7 +22,6 @@ public:
 
     CommandRouter& Router() { return *m_router; }
     CMyView* View() const { return m_view; }
-    CMyDoc* Document() const { return m_document; }
     QToolBar* ToolBar() const { return m_toolBar; }
     QDockWidget* QueryBar() const { return m_queryBar; }
     CQueryBarDlg* QueryBarDialog() const { return m_queryDialog; }
@@ -48,7 +46,6 @@ private:
     void OnClockTick();
 
     CommandRouter* m_router = nullptr;
-    CMyDoc* m_document = nullptr;
     CMyView* m_view = nullptr;
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_queryBar = nullptr;

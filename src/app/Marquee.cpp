@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Marquee.h"
+#include "base/Version.h"
 
 namespace {
 // Any GBK lead byte starts a double-byte character.
@@ -35,5 +36,5 @@ void Marquee::Reset() {
 }
 
 QByteArray Marquee::TitleText(const QByteArray& title) {
-    return QByteArray(100, ' ') + title + QByteArray("Pelorin3.1\xb0\xe6"); // "版" in GBK
+    return QByteArray(100, ' ') + title + "Pelorin" + Version::Short().toLatin1() + "\xb0\xe6"; // "版" in GBK
 }

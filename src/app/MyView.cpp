@@ -3,6 +3,7 @@
 
 #include "addressbook/AddressBookDlg.h"
 #include "app/LaunchOptions.h"
+#include "app/MenuTable.h"
 #include "app/PaneIds.h"
 #include "app/SplashDlg.h"
 #include "app/TimerIds.h"
@@ -12,53 +13,86 @@
 #include "base/Logging.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandRouter.h"
+#include "link/ReceiverCommands.h"
 #include "link/ReceiverSession.h"
 #include "pipeline/AlertSound.h"
 #include "pipeline/MailboxPanel.h"
+#include "pipeline/MessageFlow.h"
 #include "pipeline/MessagePanes.h"
+#include "pipeline/RecordProcessor.h"
 #include "settings/AttentionNotice.h"
+#include "settings/AttentionTray.h"
+#include "settings/SettingsCommands.h"
 #include "store/MessageStore.h"
 #include "tools/ToolCommands.h"
 #include "widgets/ColorLabel.h"
-#include "widgets/InputBlocker.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"
+#include "widgets/Pickers.h"
+#include "widgets/PictureIds.h"
+#include "widgets/Pictures.h"
+#include "widgets/SearchingDlg.h"
 
+#include <QDir>
 #include <QTimer>
 
 namespace {
-QTimer* MakeTimer(QObject* parent, int ms, bool singleShot) {
-    auto* timer = new QTimer(parent);
-    timer->setInterval(ms);
-    timer->setSingleShot(singleShot);
-    return timer;
+const QString kErrorCaption = QStringLiteral("错误");
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
 }
 } // namespace
 
 CMyView::CMyView(CommandRouter& router, QWidget* parent) : QWidget(parent), m_router(router) {
     setObjectName(QStringLiteral("view101"));
-    CreateControls();
-    m_pollTimer = MakeTimer(this, ViewTimer::kStoragePollMs, false);
-    m_flashTimer = MakeTimer(this, ViewTimer::kLampFlashMs, true);
-    m_marqueeTimer = MakeTimer(this, ViewTimer::kMarqueeMs, false);
-    connect(m_pollTimer, &QTimer::timeout, this, &CMyView::OnStoragePollTick);
-    connect(m_flashTimer, &QTimer::timeout, this, &CMyView::RestoreIndicators);
-    connect(m_marqueeTimer, &QTimer::timeout, this, &CMyView::OnMarqueeTick);
-    m_store = std::make_unique<MessageStore>(DataDirectory::FilePath(QStringLiteral("data.dat")));
-    connect(m_store.get(), &MessageStore::StateChanged, this, &CMyView::ReportStoreState);
-    m_sound = std::make_unique<AlertSound>(this);
-    CreateLink();
-    CreateNotice();
-}
-
-CMyView::~CMyView() = default;
-
-void CMyView::CreateControls() {
     m_panel = new MailboxPanel(m_settings.mailboxes, this);
     m_panes = new MessagePanes(this);
     connect(m_panel, &MailboxPanel::CloseRequested, this, [this] { ShowPanel(false); });
     connect(m_panel, &MailboxPanel::ViewRequested, this, &CMyView::SelectView);
     connect(m_panel, &MailboxPanel::MailboxShownChanged, this, &CMyView::ReloadToday);
+    m_marqueeTimer = new QTimer(this);
+    m_marqueeTimer->setInterval(ViewTimer::kMarqueeMs);
+    connect(m_marqueeTimer, &QTimer::timeout, this, &CMyView::OnMarqueeTick);
+
+    m_store = std::make_unique<MessageStore>(DataDirectory::FilePath(DataFile::kMessages));
+    connect(m_store.get(), &MessageStore::StateChanged, this, &CMyView::ReportStoreState);
+    m_sound = std::make_unique<AlertSound>(this);
+    m_notice = std::make_unique<AttentionNotice>(DataDirectory::FilePath(AttentionNotice::FileName()));
+    m_tray = new CAttentionTray(*m_notice, Pictures::Icon(Pic::kProgramIcon), this);
+    connect(m_tray, &CAttentionTray::Activated, this, &CMyView::ShowAttentionMessages);
+    // Choosing the "我的信息" view is looking at them.
+    connect(m_panel, &MailboxPanel::ViewRequested, this, [this](bool allMessages) {
+        if (!allMessages)
+            m_notice->MarkSeen();
+    });
+
+    m_session = new ReceiverSession(DataDirectory::FilePath(DataFile::kPorts), this);
+    m_receiver = new ReceiverCommands(*m_session, m_settings, m_router, this);
+    connect(m_receiver, &ReceiverCommands::PortStateChanged, this,
+            [this](const QString& text) { SetStatusPane(Pane::kPort, text); });
+    connect(m_receiver, &ReceiverCommands::ReceiverStateChanged, this,
+            [this](const QString& text) { SetStatusPane(Pane::kReceiver, text); });
+    m_flow = new MessageFlow(m_settings.mailboxes, *m_store, this);
+    WireFlow();
+}
+
+CMyView::~CMyView() = default;
+
+void CMyView::WireFlow() {
+    // The link hands its records to the flow; each consumer takes the flow's messages.
+    connect(m_session, &ReceiverSession::RecordReceived, m_flow, &MessageFlow::ProcessRecord);
+    connect(m_flow, &MessageFlow::MailboxNamed, m_panel, &MailboxPanel::ShowNamed);
+    connect(m_flow, &MessageFlow::MailboxFlashed, m_panel, &MailboxPanel::Flash);
+    connect(m_flow, &MessageFlow::MessageAccepted, this, [this](const AcceptedMessage& message) {
+        ReportStoreState();
+        m_sound->Sound(message, m_settings.beepOption);
+        InsertLiveMessage(message);
+        // The notice shows the text as the panes do: masked while the numbers are hidden.
+        if (message.shown && message.attention)
+            m_notice->OnAttentionMessage(message.label, m_panes->NumbersShown() ? message.text : message.maskedText);
+    });
+    connect(m_flow, &MessageFlow::CounterChanged, this,
+            [this](qint64 counter) { SetStatusPane(Pane::kCount, MessageCountText(counter)); });
 }
 
 void CMyView::OnInitialUpdate() {
@@ -71,7 +105,7 @@ void CMyView::OnInitialUpdate() {
     // Indicator images, every lamp starting as hidden; picture buttons sized to their pictures.
     m_panel->LoadPictures();
     // Start values, for what the settings file does not hold.
-    m_counter = 0;
+    m_flow->SetCounter(0);
     m_panes->SelectView(true);
     for (auto& mailbox : m_settings.mailboxes) {
         mailbox.shown = false;
@@ -82,32 +116,32 @@ void CMyView::OnInitialUpdate() {
     // Attention words, then the settings file (its result does not stop start-up).
     LoadAttentionWords();
     LoadSettings();
-    // The panes' font and background, and the storage model's poll.
+    // The panes' font and background.
     ApplyPaneFont();
     ApplyPaneBackground();
-    if (m_settings.storageModel)
-        m_pollTimer->start();
     // The panel as the settings say, and an empty receive buffer.
-    BuildMailboxPanel();
+    m_panel->Build();
     m_session->ResetReceiveBuffer();
-    // The store: old messages out; the link closed, bound to its device for this run;
-    // today's messages into the panes.
+    // The store: old messages out; the link closed, in the model the settings say, bound to its
+    // device for this run; today's messages into the panes.
     PurgeOldMessages();
-    PrepareLink();
+    m_receiver->Prepare(LaunchOptions::Current().device);
     ReloadToday();
     // The start-up picture.
-    ShowSplash();
+    if (!LaunchOptions::Current().noSplash && !m_quitRequested()) {
+        CSplashDlg splash;
+        splash.exec();
+    }
     // Numbers shown, reading on, no banner; the caption marquee starts.
     m_panes->ShowNumbers(true);
     m_session->SetReadingEnabled(true);
-    m_bannerText.clear();
-    m_bannerMode = false;
+    m_flow->ResetBanner();
     m_marquee.Reset();
     m_marqueeTimer->start();
     SetStatusPane(Pane::kReceiver, QStringLiteral("  未检测"));
     // The link; a port that cannot be opened is reported and the program runs on.
     if (!m_quitRequested())
-        OpenLink();
+        m_receiver->OpenLink();
     m_router.UpdateCommandUi();
 }
 
@@ -116,26 +150,69 @@ void CMyView::OnDestroy() {
         return;
     m_destroyed = true;
     m_marqueeTimer->stop();
-    m_pollTimer->stop();
-    if (IsLinkOpen())
-        CloseLink();
+    m_receiver->Shutdown();
     SaveAtExit();
 }
 
 void CMyView::BindCommands(CommandRouter& router) {
-    BindLinkCommands(router);
-    BindPipelineCommands(router);
-    BindSettingsCommands(router);
+    m_receiver->BindCommands();
+    BindPaneCommands(router);
+    BindSettingsCommands(router, m_settings, this, [this] { LoadAttentionWords(); });
     router.Bind(Cmd::kAddressBook, [this] { OpenAddressBook(); });
     BindToolCommands(router, this);
 }
 
-void CMyView::OpenAddressBook() {
-    if (m_quitRequested())
-        return;
-    CAddressBookDlg book(window());
-    book.SetQuitCheck(m_quitRequested);
-    ModalSeam::Exec(book);
+void CMyView::BindPaneCommands(CommandRouter& r) {
+    const auto showNumbers = [this](bool shown) {
+        m_panes->ShowNumbers(shown);
+        LayoutPanes();
+    };
+    r.Bind(
+        Cmd::kHideNumbers, [showNumbers] { showNumbers(false); },
+        [this](QAction& a) { a.setEnabled(m_panes->NumbersShown()); });
+    r.Bind(
+        Cmd::kShowNumbers, [showNumbers] { showNumbers(true); },
+        [this](QAction& a) { a.setEnabled(!m_panes->NumbersShown()); });
+    r.Bind(Cmd::kClear, [this] { m_panes->Clear(); });
+    r.Bind(Cmd::kCopy, [this] { m_panes->Copy(); });
+    r.Bind(
+        Cmd::kLive, [this] { SetLiveInsertion(m_panes->Frozen()); },
+        [this](QAction& a) { a.setChecked(!m_panes->Frozen()); });
+    r.Bind(
+        Cmd::kBeepOption, [this] { m_settings.beepOption = !m_settings.beepOption; },
+        [this](QAction& a) { a.setChecked(m_settings.beepOption); });
+    r.Bind(
+        Cmd::kPanel, [this] { ShowPanel(!m_panel->IsShown()); },
+        [this](QAction& a) { a.setChecked(m_panel->IsShown()); });
+    r.Bind(Cmd::kFont, [this] { ChoosePaneFont(); });
+    r.Bind(Cmd::kBackground, [this] {
+        if (const auto colour = Pickers::Color(this, Qt::black)) {
+            m_settings.backgroundColour = ToColorRef(*colour);
+            ApplyPaneBackground();
+        }
+    });
+}
+
+bool CMyView::IsLinkOpen() const {
+    return m_receiver->IsLinkOpen();
+}
+
+bool CMyView::IsStatusQueryRunning() const {
+    return m_receiver->IsStatusQueryRunning();
+}
+
+void CMyView::SetQuitCheck(std::function<bool()> quitRequested) {
+    m_quitRequested = std::move(quitRequested);
+    m_receiver->SetQuitCheck(m_quitRequested);
+}
+
+void CMyView::InsertLiveMessage(const AcceptedMessage& message) {
+    const quint32 colour = message.attention ? m_settings.attentionColour : m_settings.Mailbox(message.mailbox).colour;
+    m_panes->InsertMessage(message, FromColorRef(colour));
+}
+
+void CMyView::SetStatusPane(int paneId, const QString& text) {
+    Q_EMIT StatusPaneChanged(paneId, text);
 }
 
 void CMyView::resizeEvent(QResizeEvent* event) {
@@ -151,29 +228,17 @@ void CMyView::LayoutPanes() {
     m_panes->Layout(area);
 }
 
-void CMyView::BuildMailboxPanel() {
-    m_panel->Build();
-}
-
-void CMyView::SetStatusPane(int paneId, const QString& text) {
-    Q_EMIT StatusPaneChanged(paneId, text);
-}
-
-void CMyView::SetQuitCheck(std::function<bool()> quitRequested) {
-    m_quitRequested = std::move(quitRequested);
-}
-
 bool CMyView::LoadSettings() {
     const ConfigFile::LoadResult result =
-        ConfigFile::Load(DataDirectory::InstallDefault(QStringLiteral("config.ini")), m_settings);
+        ConfigFile::Load(DataDirectory::InstallDefault(DataFile::kSettings), m_settings);
     if (result == ConfigFile::LoadResult::Ok)
         return true;
-    MessageBox::Show(this, ConfigFile::Message(result), QStringLiteral("错误"), MessageBox::Icon::Error);
+    MessageBox::Show(this, ConfigFile::Message(result), kErrorCaption, MessageBox::Icon::Error);
     return false;
 }
 
 bool CMyView::SaveSettings(QString* error) {
-    const QString path = DataDirectory::FilePath(QStringLiteral("config.ini"));
+    const QString path = DataDirectory::FilePath(DataFile::kSettings);
     QString reason;
     if (ConfigFile::Save(path, m_settings, &reason))
         return true;
@@ -198,16 +263,141 @@ void CMyView::ApplyPaneBackground() {
     m_panes->SetBackground(FromColorRef(m_settings.backgroundColour));
 }
 
-void CMyView::ShowSplash() {
-    if (LaunchOptions::Current().noSplash || m_quitRequested())
+void CMyView::ChoosePaneFont() {
+    const auto font = Pickers::Font(this, m_panes->PaneFont());
+    if (!font)
         return;
-    CSplashDlg splash;
-    splash.exec();
+    m_settings.fontHeight = quint32(qRound(font->pointSizeF() * 20));
+    m_settings.faceName = Gbk::FromUnicode(font->family()).left(31);
+    m_settings.faceName.append(QByteArray(32 - m_settings.faceName.size(), '\0'));
+    m_panes->SetPaneFont(*font);
+}
+
+void CMyView::LoadAttentionWords() {
+    if (!m_flow->Attention().Load(DataDirectory::FilePath(DataFile::kAttentionWords)))
+        MessageBox::Show(this, AttentionTable::OpenErrorText(), kErrorCaption, MessageBox::Icon::Error);
+}
+
+void CMyView::PurgeOldMessages() {
+    // Nothing is said to the user: an unreadable store is left as it was and read again later.
+    if (!m_store->PurgeOldMessages(m_settings.retentionDays))
+        qCWarning(lcStore) << "start-up purge skipped:" << m_store->LastError();
+}
+
+void CMyView::ReloadToday() {
+    auto notice = std::make_unique<CSearchingDlg>(this);
+    notice->Create();
+    std::array<bool, kMailboxCount> shown{};
+    for (int k = 1; k <= kMailboxCount; ++k)
+        shown[size_t(k - 1)] = !m_settings.Mailbox(k).name.isEmpty() && m_settings.Mailbox(k).shown;
+    const MessageStore::TodayMessages today = m_store->ReloadToday(shown);
+    if (!today.readable)
+        qCWarning(lcStore) << "today's messages could not be read:" << m_store->LastError();
+    if (today.counter)
+        m_flow->SetCounter(*today.counter);
+    if (today.countPaneNumber)
+        SetStatusPane(Pane::kCount, MessageCountText(*today.countPaneNumber));
+    notice.reset();
+    const QColor attention = FromColorRef(m_settings.attentionColour);
+    m_panes->SetText(MessagePanes::kAll, today.all, Qt::black);
+    m_panes->SetText(MessagePanes::kAllMasked, today.allMasked, Qt::black);
+    m_panes->SetText(MessagePanes::kMine, today.mine, attention);
+    m_panes->SetText(MessagePanes::kMineMasked, today.mineMasked, attention);
+    ReportStoreState();
+}
+
+void CMyView::ReportStoreState() {
+    // Said once when writing starts to fail, and taken back when it works again; the messages
+    // wait in memory meanwhile.
+    if (m_store->WriteFailing() && !m_storeFailureShown) {
+        m_storeFailureShown = true;
+        const QString text = QStringLiteral("信息无法写入 %1（%2），已收到的信息暂存在内存中，恢复后自动写入。")
+                                 .arg(Native(m_store->Path()), m_store->LastError());
+        SetStatusPane(Pane::kPrompt, text);
+        qCWarning(lcStore).noquote() << text;
+    } else if (!m_store->WriteFailing() && m_storeFailureShown) {
+        m_storeFailureShown = false;
+        SetStatusPane(Pane::kPrompt, MenuTable::kIdleText);
+    }
+}
+
+void CMyView::SaveAtExit() {
+    // While the messages or the settings cannot be written the user chooses between another try
+    // and quitting all the same. Asked to end by a signal, nobody is there to answer: we quit at
+    // once, as on "quit anyway". Messages left over then go to the recovery file.
+    for (;;) {
+        QStringList failures;
+        if (!m_store->Close()) {
+            failures << QStringLiteral("%1 条信息无法写入 %2：%3")
+                            .arg(m_store->PendingCount())
+                            .arg(Native(m_store->Path()), m_store->LastError());
+        }
+        QString error;
+        if (!SaveSettings(&error))
+            failures << QStringLiteral("设置无法写入 %1：%2")
+                            .arg(Native(DataDirectory::FilePath(DataFile::kSettings)), error);
+        if (failures.isEmpty())
+            return;
+        if (m_quitRequested())
+            break;
+        QString text =
+            failures.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n选“重试”再次保存，选“忽略”仍然退出。");
+        if (m_store->PendingCount() > 0)
+            text += QStringLiteral("未写入的信息将存入恢复文件，下次启动时取回。");
+        const auto answer = MessageBox::Show(window(), text, kErrorCaption, MessageBox::Icon::Error,
+                                             QMessageBox::Retry | QMessageBox::Ignore);
+        if (answer != QMessageBox::Retry)
+            break;
+    }
+    if (m_store->PendingCount() > 0 && !m_store->WriteRecoveryFile())
+        qCWarning(lcStore).noquote() << m_store->PendingCount()
+                                     << "messages could not be kept for the next start:" << m_store->LastError();
+}
+
+void CMyView::SetLiveInsertion(bool live) {
+    if (!live) {
+        m_panes->Freeze();
+        return;
+    }
+    const QColor attention = FromColorRef(m_settings.attentionColour);
+    m_panes->Unfreeze({Qt::black, Qt::black, attention, attention});
+}
+
+void CMyView::SelectView(bool allMessages) {
+    if (allMessages == m_panes->ViewAll())
+        return;
+    m_panel->ShowViewSelected(allMessages);
+    m_panes->SelectView(allMessages);
+    LayoutPanes();
+}
+
+void CMyView::ShowPanel(bool shown) {
+    m_panel->SetShown(shown);
+    LayoutPanes();
+    m_router.UpdateCommandUi();
+}
+
+void CMyView::OpenAddressBook() {
+    if (m_quitRequested())
+        return;
+    CAddressBookDlg book(window());
+    book.SetQuitCheck(m_quitRequested);
+    ModalSeam::Exec(book);
+}
+
+void CMyView::ShowAttentionMessages() {
+    QWidget* top = window();
+    top->setWindowState((top->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    top->show();
+    top->raise();
+    top->activateWindow();
+    SelectView(false);
+    m_notice->MarkSeen();
 }
 
 void CMyView::OnMarqueeTick() {
-    const auto caption =
-        m_marquee.Tick([this] { return m_bannerMode ? m_bannerText : Marquee::TitleText(m_settings.title); });
+    const auto caption = m_marquee.Tick(
+        [this] { return m_flow->BannerMode() ? m_flow->BannerText() : Marquee::TitleText(m_settings.title); });
     if (caption)
         Q_EMIT CaptionChanged(Gbk::ToUnicode(*caption));
 }

@@ -3,28 +3,29 @@
 
 #include "app/Marquee.h"
 #include "base/Settings.h"
-#include "link/StatusQuery.h"
-#include "pipeline/AttentionTable.h"
-#include "pipeline/RecordProcessor.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
 
-class ReceiverSession;
-class CommandRouter;
-class QTimer;
+struct AcceptedMessage;
 class AlertSound;
 class AttentionNotice;
 class CAttentionTray;
-class InputBlocker;
+class CommandRouter;
 class MailboxPanel;
+class MessageFlow;
 class MessagePanes;
 class MessageStore;
+class QTimer;
+class ReceiverCommands;
+class ReceiverSession;
 
 // The one view: the mailbox panel on the left and four message panes on the right, of which one
-// is visible. It owns the running state of the program; each operation hands the work to a core
-// class and applies the result to the widgets.
+// is visible. It owns the rooms of the running program and wires them: the receiver session
+// hands records to the message flow, which stores them and tells the panes, the panel, the sound
+// and the tray notice about each accepted message. What the user must know goes to the frame
+// through signals.
 class CMyView : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +33,7 @@ public:
     explicit CMyView(CommandRouter& router, QWidget* parent = nullptr);
     ~CMyView() override;
 
-    // Start-up, in its fixed order, and shutdown (link closed, then settings saved).
+    // Start-up, in its fixed order, and shutdown (link closed, then settings and messages saved).
     void OnInitialUpdate();
     void OnDestroy();
     void BindCommands(CommandRouter& router);
@@ -40,44 +41,20 @@ public:
     Settings& Config() { return m_settings; }
     MessagePanes& Panes() const { return *m_panes; }
     MailboxPanel& Panel() const { return *m_panel; }
-    void LayoutPanes();
-    void BuildMailboxPanel();
-    void SetStatusPane(int paneId, const QString& text);
+    MessageFlow& Flow() const { return *m_flow; }
+    const MessageStore& Store() const { return *m_store; }
+    ReceiverSession& Session() const { return *m_session; }
+    AttentionNotice& Notice() const { return *m_notice; }
+    CAttentionTray& Tray() const { return *m_tray; }
+    bool IsLinkOpen() const;
+    bool IsStatusQueryRunning() const;
     // Whether the program has been asked to end (a signal): start-up skips what would wait for
     // the user, and no dialog opens. Never, until the application says how to ask.
     void SetQuitCheck(std::function<bool()> quitRequested);
 
-    // Settings file.
-    bool LoadSettings();
-    [[nodiscard]] bool SaveSettings(QString* error = nullptr);
-    void ApplyPaneFont();
-    void ApplyPaneBackground();
-
-    // --- receiver link ---
-    void OpenLink();
-    void CloseLink();
-    bool IsLinkOpen() const;
-    ReceiverSession& Session() const { return *m_session; }
-    void OnStoragePollTick();
-    void SwitchReceiverModel();
-    void QueryDeviceStatus();
-    bool IsStatusQueryRunning() const;
-    void ChangePortSettings();
-
-    // --- message pipeline ---
-    void LoadAttentionWords();
-    void PurgeOldMessages();
-    void ReloadToday();
-    void ProcessRecord(const QByteArray& record);
-    void RestoreIndicators();
-    void InsertLiveMessage(const RecordOutcome& message, bool matched);
-    const MessageStore& Store() const { return *m_store; }
-    qint64 Counter() const { return m_counter; }
-    const QByteArray& BannerText() const { return m_bannerText; }
-
-    // --- personal settings ---
-    AttentionNotice& Notice() const { return *m_notice; }
-    CAttentionTray& Tray() const { return *m_tray; }
+    // An accepted message into the panes, in its mailbox's colour or the attention colour.
+    void InsertLiveMessage(const AcceptedMessage& message);
+    void SetStatusPane(int paneId, const QString& text);
     // The user asked for the attention messages (from the tray): the window comes up showing them.
     void ShowAttentionMessages();
 
@@ -94,27 +71,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreateControls();
-    void CreateLink();
-    void PrepareLink();
-    void BindLinkCommands(CommandRouter& router);
-    void FinishStatusQuery(const StatusQuery::Result& result, bool interrupted);
-    void BindPipelineCommands(CommandRouter& router);
-    void BindSettingsCommands(CommandRouter& router);
-    void ChangeRetention();
-    void EditAttentionWords();
-    void CreateNotice();
-    void AnnounceAttention(const RecordOutcome& message);
-    void ShowSplash();
-    void DispatchMessageRecord(const RecordOutcome& message);
+    void WireFlow();
+    void LayoutPanes();
+    bool LoadSettings();
+    [[nodiscard]] bool SaveSettings(QString* error = nullptr);
+    void ApplyPaneFont();
+    void ApplyPaneBackground();
+    void LoadAttentionWords();
+    void PurgeOldMessages();
+    void ReloadToday();
     void ReportStoreState();
     void SaveAtExit();
-    void KeepPendingForNextStart();
+    void BindPaneCommands(CommandRouter& router);
     void SetLiveInsertion(bool live);
     void SelectView(bool allMessages);
     void ShowPanel(bool shown);
     void ChoosePaneFont();
-    void ChoosePaneBackground();
     void OpenAddressBook();
     void OnMarqueeTick();
 
@@ -122,32 +94,19 @@ private:
     std::function<bool()> m_quitRequested = [] { return false; };
     Settings m_settings;
 
-    // Main form controls.
     MailboxPanel* m_panel = nullptr;
     MessagePanes* m_panes = nullptr;
-
-    // View state.
-    bool m_layoutReady = false;
-    bool m_destroyed = false;
-    qint64 m_counter = 0;
-    QByteArray m_bannerText;
-    bool m_bannerMode = false;
-    Marquee m_marquee;
-
-    ReceiverSession* m_session = nullptr;
-    std::unique_ptr<InputBlocker> m_queryBlocker; // while the status query runs
-
-    // Message pipeline.
     std::unique_ptr<MessageStore> m_store;
-    AttentionTable m_attention;
+    MessageFlow* m_flow = nullptr;
+    ReceiverSession* m_session = nullptr;
+    ReceiverCommands* m_receiver = nullptr;
     std::unique_ptr<AlertSound> m_sound;
-    bool m_storeFailureShown = false;
-
-    // Desktop notice of attention messages.
     std::unique_ptr<AttentionNotice> m_notice;
     CAttentionTray* m_tray = nullptr;
 
-    QTimer* m_pollTimer = nullptr;    // storage-model poll
-    QTimer* m_flashTimer = nullptr;   // end of the lamp flash
-    QTimer* m_marqueeTimer = nullptr; // caption marquee
+    bool m_layoutReady = false;
+    bool m_destroyed = false;
+    bool m_storeFailureShown = false;
+    Marquee m_marquee;
+    QTimer* m_marqueeTimer = nullptr;
 };

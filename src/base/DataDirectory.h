@@ -26,3 +26,18 @@ QString DeliveredFilePath(const QString& fileName);
 QString InstallDefault(const QString& fileName);
 
 } // namespace DataDirectory
+
+// The names of the files in the data folder, each named here once.
+namespace DataFile {
+inline const QString kSettings = QStringLiteral("config.ini");
+inline const QString kMessages = QStringLiteral("data.dat");
+inline const QString kJournal = QStringLiteral("data.journal");
+inline const QString kRecovery = QStringLiteral("data.recovery");
+inline const QString kAttentionWords = QStringLiteral("attentionword.dat");
+inline const QString kAddressBook = QStringLiteral("addresslist.dat");
+inline const QString kSearchHistory = QStringLiteral("fword.dat");
+inline const QString kResultFont = QStringLiteral("fcfg.ini");
+inline const QString kMileage = QStringLiteral("config.cst");
+inline const QString kPorts = QStringLiteral("ports.ini");
+inline const QString kNotice = QStringLiteral("notice.ini");
+} // namespace DataFile

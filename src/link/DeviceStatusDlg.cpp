@@ -2,6 +2,7 @@
 #include "link/DeviceStatusDlg.h"
 
 #include "widgets/DialogUnits.h"
+#include "widgets/PictureIds.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,7 +49,7 @@ CDeviceStatusDlg::CDeviceStatusDlg(QWidget* parent) : CTileBkDialog(parent) {
     layout->addWidget(receiverGroup);
     layout->addStretch(1);
 
-    SetupBackground(kBitmapId);
+    SetupBackground(Pic::kLatticeTile);
     // The corner button is the dialog's OK.
     CHoverButton* close = SetCaptionless(Title(), false, QDialog::Accepted);
     close->setObjectName(QStringLiteral("button1"));

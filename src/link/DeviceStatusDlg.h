@@ -11,7 +11,6 @@ class CDeviceStatusDlg : public CTileBkDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 190;
-    static constexpr int kBitmapId = 145;
     static constexpr int kPortId = 1007;
     static constexpr int kRateId = 1008;
     static constexpr int kBodyNumberId = 1009;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/PortSettingsDlg.h"
 
+#include "base/Version.h"
 #include "link/PortMap.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/HoverButton.h"
+#include "widgets/PictureIds.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -65,10 +67,11 @@ CPortSettingsDlg::CPortSettingsDlg(const PortMap& ports, QWidget* parent) : CTil
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(MakeOkCancelRow(kOkIconId, QStringLiteral("确认修改"), kCancelIconId, ReturnToMainTip()));
+    layout->addLayout(
+        MakeOkCancelRow(Pic::kConfirmIcon, QStringLiteral("确认修改"), Pic::kBackIcon, ReturnToMainTip()));
 
-    SetupBackground(kBitmapId);
-    SetCaptionless(QStringLiteral("Pelorin软件3.1－[通讯设置]"), true);
+    SetupBackground(Pic::kDotsTile);
+    SetCaptionless(Version::DialogTitle(QStringLiteral("通讯设置")), true);
     // The template has no corner button: OK and Cancel leave the dialog.
     CloseButton()->hide();
 

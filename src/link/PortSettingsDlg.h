@@ -15,9 +15,6 @@ class CPortSettingsDlg : public CTileBkDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 135;
-    static constexpr int kBitmapId = 148;
-    static constexpr int kOkIconId = 147;
-    static constexpr int kCancelIconId = 154;
     static constexpr int kPortId = 1021;
     static constexpr int kRateId = 1022;
     static constexpr int kParityId = 1023;

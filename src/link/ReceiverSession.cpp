@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/ReceiverSession.h"
 
+#include "link/ReceiverProtocol.h"
+
 #include <QTimer>
 
 ReceiverSession::ReceiverSession(const QString& portsPath, QObject* parent) : QObject(parent), m_ports(portsPath) {
     setObjectName(QStringLiteral("receiverSession"));
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(kStoragePollMs);
+    connect(m_pollTimer, &QTimer::timeout, this, &ReceiverSession::PollStorage);
     connect(&m_link, &CSerialLink::DataReady, this, &ReceiverSession::ReadWaiting);
     connect(&m_link, &CSerialLink::Closed, this, &ReceiverSession::Closed);
     connect(&m_link, &CSerialLink::DeviceLost, this, &ReceiverSession::DeviceLost);
@@ -26,6 +31,29 @@ void ReceiverSession::Close() {
         FinishStatusQuery(true);
     // Closed() follows once the receiver has had its quiet time.
     m_link.CloseLink();
+}
+
+void ReceiverSession::SetStorageModel(bool storageModel) {
+    m_storageModel = storageModel;
+    if (m_storageModel && !m_query)
+        m_pollTimer->start();
+    else
+        m_pollTimer->stop();
+}
+
+ReceiverSession::Reopened ReceiverSession::SwitchModel(bool storageModel, int port, qint32 baudRate) {
+    const bool wasOpen = IsOpen();
+    if (wasOpen)
+        Close();
+    SetStorageModel(storageModel);
+    if (!wasOpen)
+        return Reopened::NotOpen;
+    return Open(port, baudRate) ? Reopened::Opened : Reopened::Failed;
+}
+
+void ReceiverSession::PollStorage() {
+    if (IsOpen())
+        m_link.WriteBytes(ReceiverProtocol::StoragePoll());
 }
 
 void ReceiverSession::SetReadingEnabled(bool enabled) {
@@ -55,13 +83,14 @@ void ReceiverSession::ReadWaiting() {
     m_reading = false;
 }
 
-void ReceiverSession::StartStatusQuery(bool storageModel, bool closeAfter) {
+void ReceiverSession::StartStatusQuery(bool closeAfter) {
     if (m_query)
         return;
+    m_pollTimer->stop();
     // The query reads the replies itself; records arriving meanwhile are handed on after it.
     m_readingEnabled = false;
     m_closeAfterQuery = closeAfter;
-    m_query = new StatusQueryRunner(m_queryPort, storageModel, this);
+    m_query = new StatusQueryRunner(m_queryPort, m_storageModel, this);
     connect(m_query, &StatusQueryRunner::Finished, this, [this] { FinishStatusQuery(false); });
     m_query->Start();
 }
@@ -84,5 +113,6 @@ void ReceiverSession::FinishStatusQuery(bool interrupted) {
     ReadWaiting();
     if (!interrupted && m_closeAfterQuery)
         m_link.CloseLink();
+    SetStorageModel(m_storageModel);
     Q_EMIT StatusQueryFinished(result, interrupted);
 }

@@ -8,13 +8,17 @@
 
 #include <QObject>
 
+class QTimer;
+
 // The program's session with the receiver: the serial link, the line assembly of what arrives,
-// the port bindings and the status query. Complete records come out of RecordReceived() in the
-// order they arrived, also those the receiver sent while it was asked for its status.
+// the port bindings, the status query, and the receiver model with the storage model's poll.
+// Complete records come out of RecordReceived() in the order they arrived, also those the
+// receiver sent while it was asked for its status.
 class ReceiverSession : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kReadChunk = 512;
+    static constexpr int kStoragePollMs = 500;
 
     // The port bindings are kept in the file at portsPath.
     explicit ReceiverSession(const QString& portsPath, QObject* parent = nullptr);
@@ -38,9 +42,18 @@ public:
     // Reads everything waiting and hands on the complete records.
     void ReadWaiting();
 
-    // Asks the receiver for its status, reading is off meanwhile. closeAfter: the link is closed
-    // when the query ends (it was opened for the query).
-    void StartStatusQuery(bool storageModel, bool closeAfter);
+    // The storage model's receiver is polled every kStoragePollMs while the link is open and no
+    // status query runs.
+    void SetStorageModel(bool storageModel);
+    bool StorageModel() const { return m_storageModel; }
+    enum class Reopened { NotOpen, Opened, Failed };
+    // Switches the receiver model; an open link is closed and opened again at the new model's
+    // baud rate.
+    Reopened SwitchModel(bool storageModel, int port, qint32 baudRate);
+
+    // Asks the receiver for its status in the current model; reading and the poll are off
+    // meanwhile. closeAfter: the link is closed when the query ends (it was opened for the query).
+    void StartStatusQuery(bool closeAfter);
     bool IsStatusQueryRunning() const { return m_query != nullptr; }
 
 Q_SIGNALS:
@@ -55,6 +68,7 @@ Q_SIGNALS:
 
 private:
     void FinishStatusQuery(bool interrupted);
+    void PollStorage();
 
     CSerialLink m_link;
     LineAssembler m_assembler;
@@ -62,6 +76,8 @@ private:
     LinkQueryPort m_queryPort{m_link};
     StatusQueryRunner* m_query = nullptr;
     bool m_closeAfterQuery = false;
+    bool m_storageModel = false;
+    QTimer* m_pollTimer = nullptr;
     bool m_readingEnabled = true;
     bool m_reading = false; // inside ReadWaiting: a nested call leaves the bytes to the loop
 };

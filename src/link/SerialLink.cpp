@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/SerialLink.h"
 
+#include "base/Logging.h"
+
 #include <QThread>
 
 CSerialLink::CSerialLink(QObject* parent) : QObject(parent) {
@@ -15,24 +17,29 @@ CSerialLink::~CSerialLink() {
         ClosePort();
 }
 
-bool CSerialLink::OpenPort(const QString& device, qint32 baudRate) {
+CSerialLink::OpenResult CSerialLink::OpenPort(const QString& device, qint32 baudRate) {
     if (IsOpen())
-        return true;
+        return {};
     if (m_closeWait.isActive())
         FinishCloseWait();
+    const auto failed = [&device](const QString& error) {
+        qCWarning(lcLink).noquote() << "cannot open" << device << ":" << error;
+        return OpenResult{error};
+    };
     if (device.isEmpty())
-        return false;
+        return failed(QStringLiteral("no device is bound to the port"));
     m_device = device;
     m_port.setPortName(device);
     m_port.setReadBufferSize(kInputBufferSize);
     if (!m_port.open(QIODevice::ReadWrite))
-        return false;
+        return failed(m_port.errorString());
     const bool settled = m_port.setBaudRate(baudRate) && m_port.setDataBits(QSerialPort::Data8) &&
                          m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop) &&
                          m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!settled) {
+        const QString error = m_port.errorString();
         m_port.close();
-        return false;
+        return failed(error);
     }
     m_lost = false;
     ++m_opening;
@@ -40,7 +47,7 @@ bool CSerialLink::OpenPort(const QString& device, qint32 baudRate) {
     m_port.setDataTerminalReady(true);
     SetRts(true);
     m_port.clearError();
-    return true;
+    return {};
 }
 
 void CSerialLink::CloseLink() {

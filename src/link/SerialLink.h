@@ -19,10 +19,16 @@ public:
     explicit CSerialLink(QObject* parent = nullptr);
     ~CSerialLink() override;
 
+    // How an opening went: the port's own error text when it failed (also logged), empty when
+    // the link is open.
+    struct OpenResult {
+        QString error;
+        explicit operator bool() const { return error.isEmpty(); }
+    };
     // Opens the device with the receiver's line settings: the baud rate, 8 data bits, no parity,
     // one stop bit, no flow control. Succeeds at once when the link is already open. A device
     // without modem-control lines (a pseudo-terminal) is opened all the same.
-    [[nodiscard]] bool OpenPort(const QString& device, qint32 baudRate);
+    [[nodiscard]] OpenResult OpenPort(const QString& device, qint32 baudRate);
     bool IsOpen() const { return m_port.isOpen(); }
     QString Device() const { return m_device; }
     qint32 BaudRate() const { return m_port.baudRate(); }

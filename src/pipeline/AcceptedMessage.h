@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "pipeline/AttentionTable.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QMetaType>
+#include <optional>
 
 // One message the message flow has accepted: processed, checked against the attention words and
 // stored. Everything a consumer (panes, mailbox panel, sound, tray notice, feed publisher) needs,
@@ -16,7 +19,8 @@ struct AcceptedMessage {
     QByteArray maskedText; // GBK: the same with phone numbers masked
     QDateTime time;        // local time stamped in the stored record
     bool attention = false;
-    bool shown = false; // the mailbox is shown (its panes take the message)
-    QByteArray record;  // the plain (not negated) record exactly as data.dat holds it, LF to closing CR
+    std::optional<AttentionWord> alert; // the prompting attention word found: its prompt sounds
+    bool shown = false;                 // the mailbox is shown (its panes take the message)
+    QByteArray record;                  // the plain (not negated) record exactly as data.dat holds it, LF to closing CR
 };
 Q_DECLARE_METATYPE(AcceptedMessage)

@@ -39,3 +39,10 @@ void AlertSound::Alert(const AttentionWord& word) {
 void AlertSound::OptionBeep() {
     Beep(kOptionBeepHz, kBeepMs);
 }
+
+void AlertSound::Sound(const AcceptedMessage& message, bool beepOption) {
+    if (message.alert)
+        Alert(*message.alert);
+    else if (message.shown && beepOption)
+        OptionBeep();
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "pipeline/AcceptedMessage.h"
 #include "pipeline/AttentionTable.h"
 #include "pipeline/AudioPlayer.h"
 
@@ -26,6 +27,9 @@ public:
     // missing sound file, or plays the word's sound file from its start.
     void Alert(const AttentionWord& word);
     void OptionBeep();
+    // An accepted message's sound: its prompting word's alert, else, for a message of a shown
+    // mailbox, the beep option's beep when the option is on.
+    void Sound(const AcceptedMessage& message, bool beepOption);
 
     bool SoundPlaying() const { return m_soundPlaying; }
     const CAudioPlayer& Player() const { return m_player; }

@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 const QColor kUnusedGrey(140, 140, 140);
@@ -18,6 +19,10 @@ const QColor kUnusedGrey(140, 140, 140);
 
 MailboxPanel::MailboxPanel(std::array<MailboxSettings, kMailboxCount>& mailboxes, QWidget* parent)
     : QObject(parent), m_mailboxes(mailboxes) {
+    m_flashTimer = new QTimer(this);
+    m_flashTimer->setInterval(kFlashMs);
+    m_flashTimer->setSingleShot(true);
+    connect(m_flashTimer, &QTimer::timeout, this, &MailboxPanel::RestoreIndicators);
     m_logo = new QLabel(parent);
     m_logo->setObjectName(QStringLiteral("logo%1").arg(Ctl::kLogo));
     m_logo->setGeometry(4, 16, 66, 36);
@@ -101,12 +106,14 @@ MailboxPanel::Indicator MailboxPanel::StateOf(int mailbox) {
 }
 
 void MailboxPanel::RestoreIndicators() {
+    m_flashTimer->stop();
     for (int k = 1; k <= kMailboxCount; ++k)
         Lamp(k)->setPixmap(m_indicatorImages[StateOf(k)]);
 }
 
 void MailboxPanel::Flash(int mailbox) {
     Lamp(mailbox)->setPixmap(m_indicatorImages[kFlash]);
+    m_flashTimer->start();
 }
 
 void MailboxPanel::ShowNamed(int mailbox) {

@@ -11,6 +11,7 @@ class CBitmapButton;
 class CColorLabel;
 class QFrame;
 class QLabel;
+class QTimer;
 class QWidget;
 
 // The mailbox panel on the left of the view: the logo, a lamp and a name label per mailbox, the
@@ -22,6 +23,7 @@ class MailboxPanel : public QObject {
     Q_OBJECT
 public:
     static constexpr int kWidth = 75;
+    static constexpr int kFlashMs = 30; // how long a lamp flashes for an arriving message
     enum Indicator { kHidden, kShown, kFlash, kUnused, kIndicatorCount };
 
     // The controls are children of the parent widget, at their fixed places.
@@ -33,6 +35,7 @@ public:
     void Build();
     // Every lamp back to its mailbox's state, after a flash.
     void RestoreIndicators();
+    // The lamp flashes; kFlashMs after the last flash every lamp shows its state again.
     void Flash(int mailbox);
     // A mailbox the receiver has just named: its label shows the name in its colour.
     void ShowNamed(int mailbox);
@@ -67,4 +70,5 @@ private:
     CBitmapButton* m_viewMine = nullptr;
     std::array<QPixmap, kIndicatorCount> m_indicatorImages;
     bool m_shown = true;
+    QTimer* m_flashTimer = nullptr;
 };

@@ -2,6 +2,8 @@
 #include "pipeline/MessagePanes.h"
 
 #include "base/Gbk.h"
+#include "base/TextHelpers.h"
+#include "pipeline/AcceptedMessage.h"
 #include "pipeline/ControlIds.h"
 #include "widgets/MessagePane.h"
 
@@ -122,6 +124,21 @@ void MessagePanes::InsertAtTop(Index pane, QByteArrayView gbk, const QColor& col
         m_frozenTexts[size_t(pane)].push_front(PaneText(gbk));
     else
         m_panes[size_t(pane)]->InsertAtTop({PaneText(gbk), colour, underline});
+}
+
+void MessagePanes::InsertMessage(const AcceptedMessage& message, const QColor& colour) {
+    if (!message.shown)
+        return;
+    const QByteArray head = PaddedNumber(message.number, 4) + "  " + PaddedRight(message.label, 9);
+    const QByteArray time = " " + message.time.time().toString(QStringLiteral("HH:mm:ss")).toLatin1() + "\r\n\r\n";
+    const QByteArray plain = head + message.text + time;
+    const QByteArray masked = head + message.maskedText + time;
+    InsertAtTop(kAll, plain, colour, message.attention);
+    InsertAtTop(kAllMasked, masked, colour, message.attention);
+    if (!message.attention)
+        return;
+    InsertAtTop(kMine, plain, colour, true);
+    InsertAtTop(kMineMasked, masked, colour, true);
 }
 
 void MessagePanes::SetText(Index pane, const QByteArray& gbk, const QColor& colour) {

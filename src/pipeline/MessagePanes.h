@@ -9,6 +9,7 @@
 #include <array>
 #include <deque>
 
+struct AcceptedMessage;
 class CMessagePane;
 class QFont;
 class QRect;
@@ -46,6 +47,10 @@ public:
     // Entries, as GBK bytes whose line ends are CR LF; a message ends in an empty line.
     void InsertAtTop(Index pane, QByteArrayView gbk, const QColor& colour, bool underline);
     void SetText(Index pane, const QByteArray& gbk, const QColor& colour);
+    // An accepted message of a shown mailbox at the top of both panes of every message, and of
+    // my messages when it holds an attention word (underlined there and here): its number, label
+    // and text, and the time it arrived. Nothing for a message of a hidden mailbox.
+    void InsertMessage(const AcceptedMessage& message, const QColor& colour);
     void Clear();
     QString Text(Index pane) const;
 

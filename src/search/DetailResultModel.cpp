@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/DetailResultModel.h"
 
+#include "store/MessageStoreFormat.h"
+
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
@@ -94,7 +96,7 @@ std::vector<std::pair<DetailResultModel::TextKey, int>> DetailResultModel::TextK
     for (size_t i = 0; i < rows.size(); ++i) {
         const DetailRow& r = rows[i];
         const QByteArrayView body = DetailSearch::StoredBody(stored, r);
-        const qsizetype labelEnd = DetailSearch::LabelEnd(body, storedLabels[size_t(r.mailbox - 1)]);
+        const qsizetype labelEnd = MessageStoreFormat::LabelEnd(body, storedLabels[size_t(r.mailbox - 1)]);
         QByteArrayView part = label ? body.first(labelEnd) : body.sliced(labelEnd);
         if (label) {
             constexpr char kStoredSpace = NegatedFile::Byte(' ');

@@ -12,12 +12,9 @@
 
 #include <QString>
 
-namespace {
+using namespace MessageStoreFormat;
 
-constexpr qsizetype kLabelWidth = 9;
-// Strings are looked for from the label's ninth byte on.
-constexpr qsizetype kRegionStart = 8;
-constexpr qsizetype kDayOffset = 8; // the day of the month lies 8 and 7 bytes before the closing CR
+namespace {
 
 bool IsLeadByte(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -90,15 +87,15 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
         pos = r->end + 1;
         if (!(conditions.mailboxes & DetailConditions::MailboxBit(r->mailbox)))
             continue;
-        if (dayGiven && (stored[r->end - kDayOffset] != day0 || stored[r->end - kDayOffset + 1] != day1))
+        if (dayGiven && (DayDigits(stored, r->end)[0] != day0 || DayDigits(stored, r->end)[1] != day1))
             continue;
         const qint64 stamp = StoredTimeStamp(stored, r->end);
         if (!conditions.range.Contains(stamp))
             continue;
-        const QByteArrayView body = stored.sliced(r->numberEnd + 1, r->TimeBegin() - r->numberEnd - 1);
+        const QByteArrayView body = MessageStoreFormat::Body(stored, r->numberEnd, r->end);
         if (!strings.isEmpty()) {
             const auto found = [&](const QByteArray& s) {
-                return ContainsIn<true>(body, 0, kRegionStart, s, conditions.wholeCharacters);
+                return ContainsIn<true>(body, 0, kRegionInBody, s, conditions.wholeCharacters);
             };
             const bool pass = conditions.allStrings ? std::all_of(strings.begin(), strings.end(), found)
                                                     : std::any_of(strings.begin(), strings.end(), found);
@@ -106,7 +103,7 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
                 continue;
         }
         const bool attention = r->matched || std::any_of(words.begin(), words.end(), [&](const QByteArray& w) {
-                                   return ContainsIn<true>(body, 0, kRegionStart, w, false);
+                                   return ContainsIn<true>(body, 0, kRegionInBody, w, false);
                                });
         if (conditions.attentionOnly && !attention)
             continue;
@@ -122,28 +119,19 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
 }
 
 QByteArray DetailSearch::Number(const QByteArray& stored, const DetailRow& row) {
-    constexpr qsizetype kCounterOffset = 3; // LF, mailbox byte, matched flag
-    return NegatedFile::Negate(
-        QByteArrayView(stored).sliced(row.begin + kCounterOffset, row.numberEnd - row.begin - kCounterOffset));
+    return NegatedFile::Negate(CounterDigits(stored, row.begin, row.numberEnd));
 }
 
 QByteArrayView DetailSearch::StoredBody(QByteArrayView stored, const DetailRow& row) {
-    const qsizetype timeBegin = row.end - MessageStoreFormat::kTimeDigits;
-    return stored.sliced(row.numberEnd + 1, timeBegin - row.numberEnd - 1);
+    return MessageStoreFormat::Body(stored, row.numberEnd, row.end);
 }
 
 QByteArray DetailSearch::Body(const QByteArray& stored, const DetailRow& row) {
     return NegatedFile::Negate(StoredBody(stored, row));
 }
 
-qsizetype DetailSearch::LabelEnd(QByteArrayView body, QByteArrayView currentLabel) {
-    if (currentLabel.size() > kLabelWidth && body.startsWith(currentLabel))
-        return currentLabel.size();
-    return qMin(kLabelWidth, body.size());
-}
-
 DetailSearch::Parts DetailSearch::Split(QByteArrayView body, QByteArrayView currentLabel) {
-    const qsizetype labelEnd = LabelEnd(body, currentLabel);
+    const qsizetype labelEnd = MessageStoreFormat::LabelEnd(body, currentLabel);
     QByteArray label = body.first(labelEnd).toByteArray();
     while (label.endsWith(' '))
         label.chop(1);
@@ -168,7 +156,7 @@ QByteArray ReadOnly(const QString& fileName) {
 
 std::array<QByteArray, kMailboxCount> Labels() {
     Settings settings;
-    ConfigFile::Parse(ReadOnly(QStringLiteral("config.ini")), settings);
+    ConfigFile::Parse(ReadOnly(DataFile::kSettings), settings);
     std::array<QByteArray, kMailboxCount> labels;
     for (int k = 1; k <= kMailboxCount; ++k)
         labels[size_t(k - 1)] = settings.Mailbox(k).name;
@@ -178,7 +166,7 @@ std::array<QByteArray, kMailboxCount> Labels() {
 QList<QByteArray> AttentionWords() {
     QList<QByteArray> words;
     for (const AttentionWord& w :
-         AttentionWordFormat::Words(NegatedFile::Negate(ReadOnly(QStringLiteral("attentionword.dat"))))) {
+         AttentionWordFormat::Words(NegatedFile::Negate(ReadOnly(DataFile::kAttentionWords)))) {
         if (!w.word.isEmpty())
             words.append(w.word);
     }

@@ -65,10 +65,9 @@ public:
         QByteArray label, text;
     };
     static Parts Split(QByteArrayView body, QByteArrayView currentLabel);
-    // The same in place: the body's bytes as stored, and where its label ends (with its padding),
-    // given the stored bytes or the plain bytes of both.
+    // The same in place: the body's bytes as stored (MessageStoreFormat::LabelEnd tells where
+    // its label ends).
     static QByteArrayView StoredBody(QByteArrayView stored, const DetailRow& row);
-    static qsizetype LabelEnd(QByteArrayView body, QByteArrayView currentLabel);
 
     // Whether the text holds needle wholly between offsets from and to; on character boundaries
     // when whole is set (a GBK lead byte 0x81-0xFE and the byte after it form one character,

@@ -18,14 +18,9 @@
 
 namespace {
 
-using MessageStoreFormat::kTimeDigits;
+using namespace MessageStoreFormat;
 
 constexpr char kStoredLf = static_cast<char>(0xF6);
-// The characters are looked for from the label's ninth byte on: the first CR + 9.
-constexpr qsizetype kRegionOffset = 9;
-// The day of the month lies 8 and 7 bytes before the closing CR.
-constexpr qsizetype kDayOffset = 8;
-constexpr qsizetype kCounterOffset = 3; // LF, mailbox byte, matched flag
 
 // The first occurrence of needle in haystack at or after from, or -1. With SSE2 sixteen places
 // are tried at once by their first and last byte, and only those where both fit are compared
@@ -104,9 +99,9 @@ MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditi
     const char day1 = dayGiven ? NegatedFile::Byte(conditions.day[1]) : 0;
 
     auto keep = [&](const MessageStoreFormat::RecordSpan& r) {
-        if (oneMailbox && stored[r.begin + 1] != mailbox)
+        if (oneMailbox && MailboxByte(stored, r.begin) != mailbox)
             return;
-        if (dayGiven && (stored[r.end - kDayOffset] != day0 || stored[r.end - kDayOffset + 1] != day1))
+        if (dayGiven && (DayDigits(stored, r.end)[0] != day0 || DayDigits(stored, r.end)[1] != day1))
             return;
         if (range.IsBounded() && !range.Contains(StoredTimeStamp(stored, r.end)))
             return;
@@ -135,7 +130,7 @@ MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditi
         const qsizetype begin = LastStartBefore(stored, walked, hit);
         // An occurrence in a record of another mailbox decides nothing: no need to find the
         // record's end. Most occurrences end here when one mailbox is asked for.
-        if (begin < 0 || (oneMailbox && stored[begin + 1] != mailbox)) {
+        if (begin < 0 || (oneMailbox && MailboxByte(stored, begin) != mailbox)) {
             from = hit + 1;
             continue;
         }
@@ -187,8 +182,7 @@ QByteArray MessageQuery::Entry(qsizetype index, Text kind) const {
 
 QByteArray MessageQuery::Entry(QByteArrayView stored, qsizetype begin, qsizetype numberEnd, qsizetype end, Text kind) {
     const Record r{begin, numberEnd, end};
-    QByteArray entry =
-        NegatedFile::Negate(stored.sliced(r.begin + kCounterOffset, r.numberEnd - r.begin - kCounterOffset));
+    QByteArray entry = NegatedFile::Negate(CounterDigits(stored, r.begin, r.numberEnd));
     entry += "  ";
     // Label, text and time stamp, in the form the stored lines take everywhere.
     QByteArray body = NegatedFile::Negate(stored.sliced(r.numberEnd + 1, r.end - r.numberEnd - 1));

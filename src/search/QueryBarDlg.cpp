@@ -4,6 +4,7 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/Logging.h"
+#include "base/Mailboxes.h"
 #include "search/ResultFontFile.h"
 #include "search/SearchHistoryFile.h"
 #include "store/StoreJournal.h"
@@ -11,6 +12,7 @@
 #include "widgets/HoverButton.h"
 #include "widgets/MessagePane.h"
 #include "widgets/ModalSeam.h"
+#include "widgets/PictureIds.h"
 #include "widgets/SearchingDlg.h"
 
 #include <QAbstractItemView>
@@ -26,9 +28,6 @@
 namespace {
 
 constexpr int kHangingIndentTwips = 2000;
-constexpr int kBackgroundBitmap = 149;
-constexpr int kQueryIcon = 151;
-constexpr int kFontIcon = 152;
 constexpr int kDayMaxLength = 2;
 constexpr int kTwipsPerPoint = 20;
 
@@ -40,12 +39,8 @@ struct SwitchLook {
     QString text;
     QString tip;
 };
-const SwitchLook kHideNumbers{158, QStringLiteral("隐藏"), QStringLiteral("隐藏电话号码")};
-const SwitchLook kShowNumbers{159, QStringLiteral("显示"), QStringLiteral("显示电话号码")};
-
-QString DataFile(const char* name) {
-    return DataDirectory::FilePath(QString::fromLatin1(name));
-}
+const SwitchLook kHideNumbers{Pic::kHideNumbersIcon, QStringLiteral("隐藏"), QStringLiteral("隐藏电话号码")};
+const SwitchLook kShowNumbers{Pic::kShowNumbersIcon, QStringLiteral("显示"), QStringLiteral("显示电话号码")};
 
 // The results as a pane shows them: the count line, then one entry per message, each formatted
 // only when the pane shows or copies it.
@@ -76,7 +71,7 @@ QLabel* AddLabel(QHBoxLayout* row, const QString& text, Qt::Alignment alignment 
 CQueryBarDlg::CQueryBarDlg(QWidget* parent) : CTileBkDialog(parent, Qt::Widget) {
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
     setFont(DialogFont());
-    SetupBackground(kBackgroundBitmap);
+    SetupBackground(Pic::kQueryBarTile);
     resize(DialogUnitsSize(QFontMetrics(font()), 477, 81));
 
     m_controls = new QWidget(this);
@@ -87,7 +82,7 @@ CQueryBarDlg::CQueryBarDlg(QWidget* parent) : CTileBkDialog(parent, Qt::Widget) 
     m_mailbox = new QComboBox;
     m_mailbox->setObjectName(QStringLiteral("combo%1").arg(kMailboxId));
     m_mailbox->addItem(QStringLiteral("所有"));
-    for (int mailbox = 1; mailbox <= 7; ++mailbox)
+    for (int mailbox = 1; mailbox <= kMailboxCount; ++mailbox)
         m_mailbox->addItem(QString::number(mailbox));
     row->addWidget(m_mailbox);
     AddLabel(row, QStringLiteral("字符："), Qt::AlignRight | Qt::AlignVCenter);
@@ -104,11 +99,11 @@ CQueryBarDlg::CQueryBarDlg(QWidget* parent) : CTileBkDialog(parent, Qt::Widget) 
     row->addWidget(m_day);
     AddLabel(row, QStringLiteral("日"));
     AddLabel(row, QStringLiteral("（01－31）"));
-    m_query = CHoverButton::ForDialog(kQueryText, kQueryId, kQueryIcon, kQueryText);
+    m_query = CHoverButton::ForDialog(kQueryText, kQueryId, Pic::kSearchIcon, kQueryText);
     m_query->setDefault(true);
     m_switch = CHoverButton::ForDialog(kHideNumbers.text, kSwitchId, kHideNumbers.icon, kHideNumbers.tip);
     m_fontButton =
-        CHoverButton::ForDialog(QStringLiteral("设置字体"), kFontId, kFontIcon, QStringLiteral("设置显示字体"));
+        CHoverButton::ForDialog(QStringLiteral("设置字体"), kFontId, Pic::kFontIcon, QStringLiteral("设置显示字体"));
     for (CHoverButton* button : {m_query, m_switch, m_fontButton})
         row->addWidget(button);
     row->addStretch(1);
@@ -150,7 +145,7 @@ void CQueryBarDlg::SetStoreImage(StoreImage image) {
 }
 
 std::optional<QByteArray> CQueryBarDlg::ReadStoreFiles() {
-    AtomicFile::ReadResult read = StoreJournal::ReadStoreImage(DataFile("data.dat"));
+    AtomicFile::ReadResult read = StoreJournal::ReadStoreImage(DataDirectory::FilePath(DataFile::kMessages));
     if (!read.ok())
         qCWarning(lcSearch) << "query: cannot read the store:" << read.error;
     return std::move(read.bytes);
@@ -219,7 +214,8 @@ void CQueryBarDlg::Layout() {
 }
 
 void CQueryBarDlg::LoadHistory() {
-    const SearchHistoryFile::LoadResult history = SearchHistoryFile::Load(DataFile(SearchHistoryFile::kFileName));
+    const SearchHistoryFile::LoadResult history =
+        SearchHistoryFile::Load(DataDirectory::FilePath(DataFile::kSearchHistory));
     if (!history.entries)
         return;
     for (const QByteArray& entry : *history.entries)
@@ -232,7 +228,7 @@ void CQueryBarDlg::RememberString() {
     if (text.isEmpty())
         return;
     using R = SearchHistoryFile::RememberResult;
-    switch (SearchHistoryFile::Remember(DataFile(SearchHistoryFile::kFileName), Gbk::FromUnicode(text))) {
+    switch (SearchHistoryFile::Remember(DataDirectory::FilePath(DataFile::kSearchHistory), Gbk::FromUnicode(text))) {
     case R::Added:
         m_characters->addItem(text);
         break;
@@ -248,7 +244,7 @@ void CQueryBarDlg::RememberString() {
 }
 
 void CQueryBarDlg::LoadFont() {
-    const auto stored = ResultFontFile::Load(DataFile(ResultFontFile::kFileName));
+    const auto stored = ResultFontFile::Load(DataDirectory::FilePath(DataFile::kResultFont));
     if (!stored)
         return;
     m_faceField = stored->faceField;
@@ -274,6 +270,6 @@ void CQueryBarDlg::ChooseFont() {
     const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
     const ResultFontFile::ResultFont stored{qRound(points * kTwipsPerPoint),
                                             ResultFontFile::FaceField(Gbk::FromUnicode(font.family()), m_faceField)};
-    if (ResultFontFile::Save(DataFile(ResultFontFile::kFileName), stored))
+    if (ResultFontFile::Save(DataDirectory::FilePath(DataFile::kResultFont), stored))
         m_faceField = stored.faceField;
 }

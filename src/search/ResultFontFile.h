@@ -10,7 +10,6 @@
 // field held before). Not negated.
 namespace ResultFontFile {
 
-inline constexpr const char* kFileName = "fcfg.ini";
 inline constexpr qsizetype kFileSize = 36;
 inline constexpr qsizetype kFaceFieldSize = 32;
 

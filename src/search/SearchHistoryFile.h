@@ -11,8 +11,6 @@
 // used, each once. Stored negated; in plain bytes every entry is LF, the string (GBK), CR.
 namespace SearchHistoryFile {
 
-inline constexpr const char* kFileName = "fword.dat";
-
 // The entries of the plain file bytes. Bytes outside an entry and an entry cut by the end of the
 // file are passed over.
 QList<QByteArray> Parse(QByteArrayView plain);

@@ -26,8 +26,7 @@ std::optional<qint64> TimeRange::Parse(const QString& text, End end) {
 }
 
 qint64 StoredTimeStamp(QByteArrayView stored, qsizetype end) {
-    const qsizetype begin = end - MessageStoreFormat::kTimeDigits;
-    if (begin < 0 || end > stored.size())
+    if (end - MessageStoreFormat::kTimeDigits < 0 || end > stored.size())
         return -1;
-    return MessageStoreFormat::StoredDecimal(stored.sliced(begin, MessageStoreFormat::kTimeDigits));
+    return MessageStoreFormat::StoredDecimal(MessageStoreFormat::TimeDigits(stored, end));
 }

@@ -2,6 +2,7 @@
 #include "settings/AttentionNotice.h"
 
 #include "base/AtomicFile.h"
+#include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/Logging.h"
 
@@ -18,7 +19,7 @@ AttentionNotice::AttentionNotice(QString path, QObject* parent) : QObject(parent
 }
 
 QString AttentionNotice::FileName() {
-    return QStringLiteral("notice.ini");
+    return DataFile::kNotice;
 }
 
 QByteArray AttentionNotice::Serialize(bool enabled) {

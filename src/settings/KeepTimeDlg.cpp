@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/KeepTimeDlg.h"
 
+#include "base/Version.h"
 #include "settings/RetentionDays.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/EnterEdit.h"
+#include "widgets/PictureIds.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -42,12 +44,12 @@ CKeepTimeDlg::CKeepTimeDlg(QWidget* parent) : CTileBkDialog(parent) {
     grid->addWidget(RightLabel(QStringLiteral("新时间：")), 2, 0);
     grid->addWidget(m_newValue, 2, 1);
     grid->addWidget(RightLabel(QStringLiteral("天")), 2, 2);
-    grid->addLayout(
-        MakeOkCancelRow(kOkIconId, QStringLiteral("将新的时间设置写入"), kCancelIconId, QStringLiteral("保留以前设定")),
-        3, 0, 1, 3);
+    grid->addLayout(MakeOkCancelRow(Pic::kConfirmIcon, QStringLiteral("将新的时间设置写入"), Pic::kBackIcon,
+                                    QStringLiteral("保留以前设定")),
+                    3, 0, 1, 3);
 
-    SetupBackground(kBitmapId);
-    SetCaptionless(QStringLiteral("Pelorin软件3.1－[保留时间]"), true);
+    SetupBackground(Pic::kDotsTile);
+    SetCaptionless(Version::DialogTitle(QStringLiteral("保留时间")), true);
     // The template has no corner button: OK and Cancel leave the dialog.
     CloseButton()->hide();
 

@@ -12,9 +12,6 @@ class CKeepTimeDlg : public CTileBkDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 176;
-    static constexpr int kBitmapId = 148;
-    static constexpr int kOkIconId = 147;
-    static constexpr int kCancelIconId = 154;
     static constexpr int kOldValueId = 1043;
     static constexpr int kNewValueId = 1044;
 

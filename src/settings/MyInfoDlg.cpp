@@ -2,6 +2,7 @@
 #include "settings/MyInfoDlg.h"
 
 #include "base/Gbk.h"
+#include "base/Version.h"
 #include "widgets/BitmapButton.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/DialogUnits.h"
@@ -9,6 +10,7 @@
 #include "widgets/HoverButton.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pickers.h"
+#include "widgets/PictureIds.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -102,8 +104,8 @@ CMyInfoDlg::CMyInfoDlg(const QString& path, QWidget* parent) : CTileBkDialog(par
     connect(standard, &QPushButton::clicked, this, &CMyInfoDlg::ChooseStandardSound);
     connect(back, &QPushButton::clicked, this, &QDialog::accept);
 
-    SetupBackground(kBitmapId);
-    SetCaptionless(QStringLiteral("Pelorin软件3.1－[设置我的信息]"), true);
+    SetupBackground(Pic::kLatticeTile);
+    SetCaptionless(Version::DialogTitle(QStringLiteral("设置我的信息")), true);
     ShowPrompt();
 
     const QSize templateSize = DialogUnitsSize(fontMetrics(), 297, 208);
@@ -154,9 +156,9 @@ void CMyInfoDlg::AddRow(const AttentionWord& word) {
 
 void CMyInfoDlg::ShowPrompt() {
     if (m_prompt)
-        m_promptButton->LoadBitmaps(kPromptOnUp, kPromptOnDown, kPromptOnUp, kPromptOnUp);
+        m_promptButton->LoadBitmaps(Pic::kPromptOnUp, Pic::kPromptOnDown, Pic::kPromptOnUp, Pic::kPromptOnUp);
     else
-        m_promptButton->LoadBitmaps(kPromptOffUp, kPromptOffDown, kPromptOffUp, kPromptOffUp);
+        m_promptButton->LoadBitmaps(Pic::kPromptOffUp, Pic::kPromptOffDown, Pic::kPromptOffUp, Pic::kPromptOffUp);
     m_promptButton->SizeToContent();
 }
 

@@ -15,7 +15,6 @@ class CMyInfoDlg : public CTileBkDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 157;
-    static constexpr int kBitmapId = 145;
     static constexpr int kReturnIconId = 154;
     static constexpr int kWordId = 1030;
     static constexpr int kAddId = 1031;
@@ -25,11 +24,6 @@ public:
     static constexpr int kOwnSoundId = 1037;
     static constexpr int kStandardSoundId = 1038;
     static constexpr int kListId = 1000;
-    // The prompt toggle's pictures, up and down, while the prompt is on and off.
-    static constexpr int kPromptOnUp = 160;
-    static constexpr int kPromptOnDown = 158;
-    static constexpr int kPromptOffUp = 161;
-    static constexpr int kPromptOffDown = 159;
 
     enum Column { kNumberColumn, kWordColumn, kPromptColumn, kSoundColumn };
 

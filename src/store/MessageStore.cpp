@@ -50,9 +50,12 @@ void MessageStore::OnWriterStateChanged() {
 
 void MessageStore::StoreRecord(int mailbox, QByteArrayView labelText, QByteArrayView recordText, qint64 counter,
                                bool matched) {
-    QByteArray record = EncodeRecord(mailbox, matched, counter, labelText, recordText, Clock::Now());
-    m_image.prepend(record);
-    m_writer.Append(std::move(record));
+    StoreEncoded(EncodeRecord(mailbox, matched, counter, labelText, recordText, Clock::Now()));
+}
+
+void MessageStore::StoreEncoded(QByteArray storedRecord) {
+    m_image.prepend(storedRecord);
+    m_writer.Append(std::move(storedRecord));
 }
 
 bool MessageStore::Flush() {
@@ -106,10 +109,10 @@ MessageStore::TodayMessages MessageStore::ReloadToday(const std::array<bool, kMa
             counter = span->number;
             result.countPaneNumber = span->number;
         }
-        NegateInto(labelAndText, image.sliced(span->numberEnd + 1, span->TimeBegin() - span->numberEnd - 1));
-        NegateInto(time, image.sliced(span->TimeBegin(), kTimeDigits));
+        NegateInto(labelAndText, Body(image, span->numberEnd, span->end));
+        NegateInto(time, TimeDigits(image, span->end));
         const auto line = [&](QByteArray& out, QByteArrayView text) {
-            NegateInto(out, image.sliced(span->begin + 3, span->numberEnd - span->begin - 3)); // the number as stored
+            NegateInto(out, CounterDigits(image, span->begin, span->numberEnd)); // the number as stored
             out += "  ";
             AppendStoredLine(out, text, time, kLineEnd);
         };

@@ -31,6 +31,8 @@ public:
     // Puts one message in front of the store, stamped with Clock::Now(), and hands it to the
     // writer. Returns at once; see WriteFailing() for how the writing goes.
     void StoreRecord(int mailbox, QByteArrayView labelText, QByteArrayView recordText, qint64 counter, bool matched);
+    // The same for one record already in stored bytes (MessageStoreFormat::EncodeRecord).
+    void StoreEncoded(QByteArray storedRecord);
 
     // Writes every pending message into data.dat now and waits for it. True when none is left
     // pending.

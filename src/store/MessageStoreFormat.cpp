@@ -2,6 +2,7 @@
 #include "store/MessageStoreFormat.h"
 
 #include "base/Gbk.h"
+#include "base/Mailboxes.h"
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
 
@@ -13,7 +14,6 @@ namespace {
 constexpr char kStoredLf = static_cast<char>(0xF6);
 constexpr char kStoredCr = static_cast<char>(0xF3);
 constexpr int kNumberWidth = 4;
-constexpr int kLabelWidth = 9;
 constexpr qsizetype kMaxNumberDigits = 18; // more would not fit the counter
 
 QByteArray WithoutLineBreaks(QByteArrayView bytes) {
@@ -58,19 +58,20 @@ std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos) {
         span.begin = begin - data;
         span.numberEnd = numberEnd - data;
         span.end = end - data;
-        const qsizetype digits = numberEnd - (begin + 3);
+        const qsizetype digits = numberEnd - (begin + kCounterOffset);
         bool sound = digits >= 1 && digits <= kMaxNumberDigits && end - numberEnd - 1 >= kTimeDigits;
         if (sound) {
-            span.mailbox = static_cast<unsigned char>(NegatedFile::Byte(begin[1]));
-            const char matched = NegatedFile::Byte(begin[2]);
+            span.mailbox = static_cast<unsigned char>(NegatedFile::Byte(begin[kMailboxOffset]));
+            const char matched = NegatedFile::Byte(begin[kMatchedOffset]);
             span.matched = matched == '1';
-            span.number = StoredDecimal({begin + 3, digits});
+            span.number = StoredDecimal({begin + kCounterOffset, digits});
             const char* const t = end - kTimeDigits;
             span.year = int(StoredDecimal({t, 4}));
             span.month = int(StoredDecimal({t + 4, 2}));
             span.day = int(StoredDecimal({t + 6, 2}));
-            sound = span.mailbox >= 1 && span.mailbox <= 7 && (matched == '0' || matched == '1') && span.number >= 0 &&
-                    span.year >= 0 && span.month >= 0 && span.day >= 0 && StoredDecimal({t + 8, 6}) >= 0;
+            sound = span.mailbox >= 1 && span.mailbox <= kMailboxCount && (matched == '0' || matched == '1') &&
+                    span.number >= 0 && span.year >= 0 && span.month >= 0 && span.day >= 0 &&
+                    StoredDecimal({t + 8, 6}) >= 0;
         }
         if (sound)
             return span;
@@ -78,6 +79,16 @@ std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos) {
         from = begin + 1;
     }
     return std::nullopt;
+}
+
+qsizetype LabelEnd(QByteArrayView body, QByteArrayView currentLabel) {
+    if (currentLabel.size() > kLabelWidth && body.startsWith(currentLabel))
+        return currentLabel.size();
+    return qMin(kLabelWidth, body.size());
+}
+
+QDateTime StampTime(QByteArrayView digits) {
+    return QDateTime::fromString(QString::fromLatin1(digits), QStringLiteral("yyyyMMddHHmmss"));
 }
 
 QByteArray EncodeRecord(int mailbox, bool matched, qint64 number, QByteArrayView label, QByteArrayView text,
@@ -168,9 +179,9 @@ QList<Message> Decode(QByteArrayView stored) {
         Message message;
         message.mailbox = span->mailbox;
         message.matched = span->matched;
-        message.number = NegatedFile::Negate(stored.sliced(span->begin + 3, span->numberEnd - span->begin - 3));
-        message.body = NegatedFile::Negate(stored.sliced(span->numberEnd + 1, span->TimeBegin() - span->numberEnd - 1));
-        message.time = NegatedFile::Negate(stored.sliced(span->TimeBegin(), kTimeDigits));
+        message.number = NegatedFile::Negate(CounterDigits(stored, span->begin, span->numberEnd));
+        message.body = NegatedFile::Negate(Body(stored, span->numberEnd, span->end));
+        message.time = NegatedFile::Negate(TimeDigits(stored, span->end));
         message.begin = span->begin;
         message.end = span->end + 1;
         messages.append(std::move(message));

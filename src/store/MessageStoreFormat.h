@@ -14,6 +14,38 @@ namespace MessageStoreFormat {
 
 inline constexpr int kTimeDigits = 14;
 
+// The fixed places of a record: from its LF, the mailbox byte, the matched flag and the number's
+// digits (which run to the CR after them). The body follows that CR: the label, space-padded to
+// kLabelWidth bytes at least, then the text; messages are searched from the label's ninth byte
+// on (kRegionInBody). The 14 time digits end the record before its closing CR; the day of the
+// month lies kDayOffset and kDayOffset - 1 bytes before that CR.
+inline constexpr qsizetype kMailboxOffset = 1;
+inline constexpr qsizetype kMatchedOffset = 2;
+inline constexpr qsizetype kCounterOffset = 3;
+inline constexpr qsizetype kLabelWidth = 9;
+inline constexpr qsizetype kRegionInBody = 8;
+inline constexpr qsizetype kRegionOffset = 1 + kRegionInBody; // from the CR after the number
+inline constexpr qsizetype kDayOffset = 8;
+
+// The fields of the record whose LF, CR after the number and closing CR lie at begin, numberEnd
+// and end of the bytes (stored or plain alike). Every reader of records goes through these.
+inline char MailboxByte(QByteArrayView bytes, qsizetype begin) {
+    return bytes[begin + kMailboxOffset];
+}
+inline QByteArrayView CounterDigits(QByteArrayView bytes, qsizetype begin, qsizetype numberEnd) {
+    return bytes.sliced(begin + kCounterOffset, numberEnd - begin - kCounterOffset);
+}
+// The label and the text.
+inline QByteArrayView Body(QByteArrayView bytes, qsizetype numberEnd, qsizetype end) {
+    return bytes.sliced(numberEnd + 1, end - kTimeDigits - numberEnd - 1);
+}
+inline QByteArrayView TimeDigits(QByteArrayView bytes, qsizetype end) {
+    return bytes.sliced(end - kTimeDigits, kTimeDigits);
+}
+inline QByteArrayView DayDigits(QByteArrayView bytes, qsizetype end) {
+    return bytes.sliced(end - kDayOffset, 2);
+}
+
 // Where one record lies in the stored bytes, and its fixed fields.
 struct RecordSpan {
     qsizetype begin = 0;     // its LF
@@ -44,6 +76,13 @@ inline qint64 StoredDecimal(QByteArrayView stored) {
     }
     return value;
 }
+
+// Where the label ends in a record's body (label and text, plain or stored as the label is):
+// a label longer than kLabelWidth is known only by the mailbox's current name.
+qsizetype LabelEnd(QByteArrayView body, QByteArrayView currentLabel);
+
+// The local time of 14 plain time digits (yyyyMMddHHmmss); invalid when they are no real time.
+QDateTime StampTime(QByteArrayView digits);
 
 // The record in stored (negated) bytes. Line breaks inside the label or the text are left out:
 // they would split the record.

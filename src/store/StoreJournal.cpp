@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StoreJournal.h"
 
+#include "base/DataDirectory.h"
 #include "store/MessageStoreFormat.h"
 
 #include <QDir>
@@ -52,11 +53,11 @@ QByteArray EncodeBase(const Base& base) {
 }
 
 QString PathFor(const QString& dataPath) {
-    return QFileInfo(dataPath).dir().filePath(QStringLiteral("data.journal"));
+    return QFileInfo(dataPath).dir().filePath(DataFile::kJournal);
 }
 
 QString RecoveryPathFor(const QString& dataPath) {
-    return QFileInfo(dataPath).dir().filePath(QStringLiteral("data.recovery"));
+    return QFileInfo(dataPath).dir().filePath(DataFile::kRecovery);
 }
 
 QByteArray EncodeEntry(QByteArrayView record) {

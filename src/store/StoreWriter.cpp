@@ -2,6 +2,7 @@
 #include "store/StoreWriter.h"
 
 #include "base/AtomicFile.h"
+#include "base/DataDirectory.h"
 #include "base/Logging.h"
 #include "store/StoreJournal.h"
 
@@ -111,7 +112,7 @@ public:
         if (ok)
             Written(image);
         else
-            Fail(m_dataFailing, QStringLiteral("data.dat"), error);
+            Fail(m_dataFailing, DataFile::kMessages, error);
         Schedule();
         Publish();
         return ok;
@@ -218,7 +219,7 @@ private:
             before = FileStamp::Of(m_dataPath); // the read created it
         if (!read.ok()) {
             if (forWrite) {
-                Fail(m_dataFailing, QStringLiteral("data.dat"), read.error);
+                Fail(m_dataFailing, DataFile::kMessages, read.error);
             } else {
                 qCWarning(lcStore).noquote() << "cannot read" << m_dataPath << ":" << read.error;
                 m_lastError = read.error;
@@ -244,7 +245,7 @@ private:
         QByteArray image = StoreJournal::Apply(stored, m_unwritten, m_journalBase, kImageRoom);
         QString error;
         if (!AtomicFile::Write(m_dataPath, image, &error)) {
-            Fail(m_dataFailing, QStringLiteral("data.dat"), error);
+            Fail(m_dataFailing, DataFile::kMessages, error);
             return image;
         }
         Written(image);

@@ -3,7 +3,9 @@
 
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "base/Version.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/PictureIds.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -46,9 +48,9 @@ CMileageDlg::CMileageDlg(QWidget* parent) : CTileBkDialog(parent) {
     layout->addWidget(m_highways);
     layout->addWidget(m_table, 1);
 
-    SetupBackground(kBitmapId);
+    SetupBackground(Pic::kLatticeTile);
     // The corner button is the dialog's OK: it ends the dialog like Enter and Esc.
-    SetCaptionless(QStringLiteral("Pelorin软件3.1－[全国国道里程查询]"), true, QDialog::Accepted);
+    SetCaptionless(Version::DialogTitle(QStringLiteral("全国国道里程查询")), true, QDialog::Accepted);
     resize(DialogUnitsSize(fontMetrics(), 263, 222).expandedTo(sizeHint()));
 }
 
@@ -68,8 +70,7 @@ void CMileageDlg::keyPressEvent(QKeyEvent* event) {
 
 void CMileageDlg::Open() {
     // A file that cannot be read leaves the choice and the table empty, without a message.
-    m_data =
-        MileageTable::Load(DataDirectory::DeliveredFilePath(QString::fromLatin1(kFileName))).value_or(MileageTable());
+    m_data = MileageTable::Load(DataDirectory::DeliveredFilePath(DataFile::kMileage)).value_or(MileageTable());
     const QSignalBlocker blocker(m_highways);
     m_highways->clear();
     for (const QByteArray& name : m_data.HighwayNames())

@@ -14,10 +14,8 @@ class CMileageDlg : public CTileBkDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 165;
-    static constexpr int kBitmapId = 145;
     static constexpr int kHighwayId = 1040;
     static constexpr int kTableId = 1000;
-    static constexpr const char* kFileName = "config.cst";
 
     explicit CMileageDlg(QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 #include "widgets/FindInputDlg.h"
 
 #include "widgets/DialogUnits.h"
+#include "widgets/PictureIds.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -20,11 +21,11 @@ CFindInputDlg::CFindInputDlg(QWidget* parent) : CTileBkDialog(parent, Qt::Dialog
     auto* layout = new QGridLayout(this);
     layout->addWidget(prompt, 0, 0);
     layout->addWidget(m_edit, 0, 1);
-    layout->addLayout(MakeOkCancelRow(kOkIconId, QStringLiteral("确定查询"), kCancelIconId, ReturnToMainTip()), 1, 0, 1,
-                      2);
+    layout->addLayout(MakeOkCancelRow(Pic::kConfirmIcon, QStringLiteral("确定查询"), Pic::kBackIcon, ReturnToMainTip()),
+                      1, 0, 1, 2);
     layout->setColumnStretch(1, 1);
 
-    SetupBackground(kBitmapId);
+    SetupBackground(Pic::kDotsTile);
     SetBackgroundDrag(true);
     m_edit->setFocus();
 

@@ -10,9 +10,6 @@ class CFindInputDlg : public CTileBkDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 171;
-    static constexpr int kBitmapId = 148;
-    static constexpr int kOkIconId = 147;
-    static constexpr int kCancelIconId = 154;
     static constexpr int kTextId = 1018;
 
     explicit CFindInputDlg(QWidget* parent = nullptr);

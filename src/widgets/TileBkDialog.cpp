@@ -2,6 +2,7 @@
 #include "widgets/TileBkDialog.h"
 
 #include "widgets/HoverButton.h"
+#include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
 
 #include <QHBoxLayout>
@@ -13,8 +14,6 @@
 #include <QWindow>
 
 namespace {
-constexpr int kTitleIconId = 168;
-constexpr int kCloseIconId = 166;
 constexpr QSize kTitleIconSize(16, 16);
 constexpr QSize kCloseButtonSize(20, 19);
 constexpr int kTitleTextLeft = 23;
@@ -90,11 +89,11 @@ CHoverButton* CTileBkDialog::SetCaptionless(const QString& title, bool draggable
         // Enter belongs to the dialog's own default button, never to the corner.
         m_closeButton->setAutoDefault(false);
         m_closeButton->setFixedSize(kCloseButtonSize);
-        m_closeButton->SetHoverIcons(kCloseIconId, CHoverButton::kGreyIdleIcon);
+        m_closeButton->SetHoverIcons(Pic::kCloseIcon, CHoverButton::kGreyIdleIcon);
         m_closeButton->UseParentBackground();
         m_closeButton->SetTipText(ReturnToMainTip());
     }
-    m_titleIcon->setPixmap(Pictures::Icon(kTitleIconId).pixmap(kTitleIconSize, devicePixelRatioF()));
+    m_titleIcon->setPixmap(Pictures::Icon(Pic::kTitleIcon).pixmap(kTitleIconSize, devicePixelRatioF()));
     m_titleText->setText(title);
     m_closeButton->disconnect(this);
     connect(m_closeButton, &QPushButton::clicked, this, [this, closeResult] { done(closeResult); });

@@ -16,8 +16,8 @@ class QHBoxLayout;
 // title line and corner close button and may be moved by dragging their background.
 //
 // Typical set-up, in the constructor or when first shown:
-//     SetupBackground(148);
-//     SetCaptionless(QStringLiteral("Pelorin软件3.1－[通讯录]"), true);
+//     SetupBackground(Pic::kDotsTile);
+//     SetCaptionless(Version::DialogTitle(QStringLiteral("通讯录")), true);
 class CTileBkDialog : public QDialog {
     Q_OBJECT
 public:

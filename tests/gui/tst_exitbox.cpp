@@ -7,6 +7,7 @@
 #include "app/MyView.h"
 #include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
+#include "pipeline/MessageFlow.h"
 #include "pipeline/MessagePanes.h"
 #include "store/MessageStoreFormat.h"
 #include "store/StoreJournal.h"
@@ -41,7 +42,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
     }
     void Send(int mailbox, const QByteArray& text) {
-        m_frame->View()->ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
+        m_frame->View()->Flow().ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
     }
     // The running numbers of the stored messages, newest first.
     QList<QByteArray> Stored() {

@@ -10,6 +10,7 @@
 #include "base/NegatedFile.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandRouter.h"
+#include "pipeline/MessageFlow.h"
 #include "pipeline/MessagePanes.h"
 #include "settings/MyInfoDlg.h"
 #include "support/TestSupport.h"
@@ -19,6 +20,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"
 #include "widgets/Pickers.h"
+#include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
 
 #include <QDir>
@@ -119,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(dialog.LoadList());
         QCOMPARE(Stored(), QByteArray());
         QVERIFY(Rows(dialog).isEmpty());
-        QCOMPARE(PromptPicture(dialog), CMyInfoDlg::kPromptOffUp);
+        QCOMPARE(PromptPicture(dialog), Pic::kPromptOffUp);
         QVERIFY(Word(dialog)->text().isEmpty());
         QVERIFY(QFile::remove(Path()));
         Click(dialog, 1032); // "删除" on the empty list writes the empty file again
@@ -140,7 +142,7 @@ private Q_SLOTS:
         CMyInfoDlg dialog(Path());
         QVERIFY(dialog.LoadList());
         Type(dialog, "ab"); // typing turns the prompt on
-        QCOMPARE(PromptPicture(dialog), CMyInfoDlg::kPromptOnUp);
+        QCOMPARE(PromptPicture(dialog), Pic::kPromptOnUp);
         Click(dialog, 1031);
         QCOMPARE(Stored(), Hex("F6 9F 9E CF F3 F3"));
         Click(dialog, 1031);
@@ -181,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(dialog.CurrentPrompt());
         SelectRow(dialog, 1);
         QCOMPARE(Word(dialog)->text(), QStringLiteral("cd"));
-        QCOMPARE(PromptPicture(dialog), CMyInfoDlg::kPromptOffUp);
+        QCOMPARE(PromptPicture(dialog), Pic::kPromptOffUp);
         Click(dialog, 1032);
         QCOMPARE(Rows(dialog), (QList<QStringList>{{"1", "ab", "是", "标准声音"}, {"2", "ef", "是", "x.wav"}}));
         QCOMPARE(Stored(), NegatedFile::Negate("\nab1\r\r\nef1\rx.wav\r"));
@@ -193,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(dialog.LoadList());
         SelectRow(dialog, 1);
         Click(dialog, 1035);
-        QCOMPARE(PromptPicture(dialog), CMyInfoDlg::kPromptOffUp);
+        QCOMPARE(PromptPicture(dialog), Pic::kPromptOffUp);
         QCOMPARE(Stored(), NegatedFile::Negate("\nab0\r\r\nab1\r\r"));
         // The row shows what its entry holds, whichever row is selected.
         QCOMPARE(Rows(dialog).value(0).value(2), QStringLiteral("否"));
@@ -304,7 +306,7 @@ private Q_SLOTS:
         });
         command->trigger();
         QCOMPARE(frame.View()->Config().attentionColour, ToColorRef(QColor(10, 20, 30)));
-        frame.View()->ProcessRecord("\x01\nhot news");
+        frame.View()->Flow().ProcessRecord("\x01\nhot news");
         QVERIFY(frame.View()->Panes().Text(MessagePanes::kMine).contains("hot news"));
         frame.close();
     }

@@ -11,6 +11,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandRouter.h"
 #include "pipeline/AttentionTable.h"
+#include "pipeline/MessageFlow.h"
 #include "pipeline/MessagePanes.h"
 #include "settings/AttentionNotice.h"
 #include "settings/AttentionTray.h"
@@ -33,7 +34,7 @@ private:
     CMyView* View() { return m_frame->View(); }
     QString NoticePath() { return m_dir->filePath(AttentionNotice::FileName()); }
     void Send(int mailbox, const QByteArray& text) {
-        View()->ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
+        View()->Flow().ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
     }
     void StartFrame() {
         m_frame = std::make_unique<CMainFrame>();

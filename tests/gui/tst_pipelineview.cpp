@@ -12,6 +12,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandRouter.h"
 #include "pipeline/AttentionTable.h"
+#include "pipeline/MessageFlow.h"
 #include "pipeline/MessagePanes.h"
 #include "store/MessageStore.h"
 #include "store/StoreJournal.h"
@@ -49,7 +50,7 @@ private:
     CMyView* m_view = nullptr; // a view without a main window
     QString Text(MessagePanes::Index pane) { return View()->Panes().Text(pane); }
     void Send(int mailbox, const QByteArray& text) {
-        View()->ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
+        View()->Flow().ProcessRecord(QByteArray(1, char(mailbox)) + '\n' + text);
     }
     void Command(int id) { m_frame->Router().Action(id)->trigger(); }
     template <typename T> T* Find(const QString& name) { return m_frame->findChild<T*>(name); }
@@ -105,7 +106,7 @@ private Q_SLOTS:
         Send(1, "Hello 13812345678");
         Send(2, "cold call 010-5555666"); // hidden mailbox: counted and stored only
         Send(3, "hot news");
-        QCOMPARE(View()->Counter(), 3);
+        QCOMPARE(View()->Flow().Counter(), 3);
         QCOMPARE(Find<QLabel>("pane59398")->text(), QStringLiteral("信息00003条"));
 
         const QString all = Text(MessagePanes::kAll);
@@ -137,20 +138,20 @@ private Q_SLOTS:
         auto* label = Find<QLabel>("label1010");
         QCOMPARE(label->text(), QStringLiteral("Four"));
         QVERIFY(label->isEnabled());
-        QCOMPARE(View()->Counter(), 1);
+        QCOMPARE(View()->Flow().Counter(), 1);
         QVERIFY(Text(MessagePanes::kAll).startsWith("0001  Four     ######Four######"));
 
         Send(6, "!!Road closed");
         Send(7, "!!Detour");
-        QCOMPARE(View()->BannerText(), QByteArray(100, ' ') + "Road closed" + QByteArray(40, ' ') + "Detour");
-        QCOMPARE(View()->Counter(), 1);
+        QCOMPARE(View()->Flow().BannerText(), QByteArray(100, ' ') + "Road closed" + QByteArray(40, ' ') + "Detour");
+        QCOMPARE(View()->Flow().Counter(), 1);
 
         // A message for an unused mailbox only flashes its lamp.
         auto* lamp = Find<QLabel>("lamp1004");
         Send(5, "nobody listens");
         QCOMPARE(lamp->pixmap().toImage(), Pictures::Bitmap(130).toImage());
         QTRY_COMPARE(lamp->pixmap().toImage(), Pictures::Bitmap(169).toImage());
-        QCOMPARE(View()->Counter(), 1);
+        QCOMPARE(View()->Flow().Counter(), 1);
         QTRY_COMPARE(Stored().size(), 1);
     }
 
@@ -224,7 +225,7 @@ private Q_SLOTS:
         Command(Cmd::kClear);
         for (auto pane : {MessagePanes::kAll, MessagePanes::kAllMasked, MessagePanes::kMine, MessagePanes::kMineMasked})
             QVERIFY(Text(pane).isEmpty());
-        QCOMPARE(View()->Counter(), 2);                              // the store and the counter stay
+        QCOMPARE(View()->Flow().Counter(), 2);                       // the store and the counter stay
         QTest::mouseClick(Find<QLabel>("lamp1001"), Qt::LeftButton); // hide again: reloads
         QVERIFY(Text(MessagePanes::kAll).contains("shown one"));
         QVERIFY(!Text(MessagePanes::kAll).contains("hidden one"));
@@ -254,7 +255,7 @@ private Q_SLOTS:
         m_frame->close();
         m_frame.reset();
         StartFrame();
-        QCOMPARE(View()->Counter(), 2);
+        QCOMPARE(View()->Flow().Counter(), 2);
         QCOMPARE(Find<QLabel>("pane59398")->text(), QStringLiteral("信息00002条"));
         QVERIFY(Text(MessagePanes::kAll).startsWith("0002  Box3     second hot "));
         QVERIFY(Text(MessagePanes::kMine).contains("second hot"));

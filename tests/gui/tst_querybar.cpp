@@ -7,6 +7,7 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
+#include "pipeline/MessageFlow.h"
 #include "search/QueryBarDlg.h"
 #include "store/MessageStoreFormat.h"
 #include "support/TestSupport.h"
@@ -219,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(ConfigFile::Save(m_dir->filePath("config.ini"), settings));
         CMainFrame frame;
         frame.View()->OnInitialUpdate();
-        frame.View()->ProcessRecord(QByteArray(1, '\x01') + "\nfresh news");
+        frame.View()->Flow().ProcessRecord(QByteArray(1, '\x01') + "\nfresh news");
         CQueryBarDlg* bar = frame.QueryBarDialog();
         QCOMPARE(bar->objectName(), QStringLiteral("dialog134"));
         QCOMPARE(static_cast<QWidget*>(bar->parentWidget()->window()), static_cast<QWidget*>(&frame));

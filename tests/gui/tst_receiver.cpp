@@ -13,6 +13,7 @@
 #include "link/ReceiverSession.h"
 #include "link/SerialLink.h"
 #include "link/StatusQuery.h"
+#include "pipeline/MessageFlow.h"
 #include "pipeline/MessagePanes.h"
 #include "support/PtyMaster.h"
 #include "widgets/MessageBox.h"
@@ -291,13 +292,13 @@ private Q_SLOTS:
             }
         });
         receiver.start(20);
-        const qint64 before = View()->Counter();
+        const qint64 before = View()->Flow().Counter();
         Command(Cmd::kDeviceStatus)->trigger();
         QVERIFY(pty.Write(record("first")));
         QTRY_VERIFY_WITH_TIMEOUT(!View()->IsStatusQueryRunning(), kWaitMs);
         QCOMPARE(m_dialogs.size(), 1);
         QCOMPARE(m_dialogs[0][2], QStringLiteral("01020304"));
-        QTRY_COMPARE_WITH_TIMEOUT(View()->Counter(), before + 3, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(View()->Flow().Counter(), before + 3, kWaitMs);
         const QString shown = View()->Panes().Text(MessagePanes::kAll);
         QVERIFY(shown.indexOf(QStringLiteral("after the reply")) < shown.indexOf(QStringLiteral("ahead of the reply")));
         QVERIFY(shown.indexOf(QStringLiteral("ahead of the reply")) < shown.indexOf(QStringLiteral("first")));

@@ -8,6 +8,7 @@
 #include "widgets/DialogUnits.h"
 #include "widgets/HoverButton.h"
 #include "widgets/Pickers.h"
+#include "widgets/PictureIds.h"
 #include "widgets/TileBkDialog.h"
 
 #include <QBarSeries>
@@ -139,7 +140,7 @@ private Q_SLOTS:
     // In a window with a tiled background, the tiles show around the chart.
     void tiledBackgroundShowsThrough() {
         CTileBkDialog dialog;
-        dialog.SetupBackground(CDetailSearchDlg::kBitmapId);
+        dialog.SetupBackground(Pic::kDotsTile);
         auto* panel = new CStatisticsPanel(&dialog);
         (new QVBoxLayout(&dialog))->addWidget(panel);
         dialog.resize(900, 500);

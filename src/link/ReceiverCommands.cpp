@@ -1,24 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The view's side of the receiver link: the receiver commands, and what the session's opening,
-// closing and status query show in the status bar and in dialogs.
-#include "app/MyView.h"
+#include "link/ReceiverCommands.h"
 
-#include "app/LaunchOptions.h"
-#include "app/PaneIds.h"
-#include "app/TimerIds.h"
-#include "base/DataDirectory.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandRouter.h"
 #include "link/DeviceStatusDlg.h"
 #include "link/PortMap.h"
 #include "link/PortSettingsDlg.h"
-#include "link/ReceiverProtocol.h"
 #include "link/ReceiverSession.h"
 #include "widgets/InputBlocker.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"
-
-#include <QTimer>
 
 namespace {
 QString OpenedText(const QString& port) {
@@ -41,131 +32,127 @@ const QString kQueryFailedMessage = QStringLiteral("读取信息失败！请检�
 const QString kErrorCaption = QStringLiteral("错误");
 } // namespace
 
-void CMyView::CreateLink() {
-    m_session = new ReceiverSession(DataDirectory::FilePath(QStringLiteral("ports.ini")), this);
-    connect(m_session, &ReceiverSession::RecordReceived, this, &CMyView::ProcessRecord);
-    connect(m_session, &ReceiverSession::Closed, this, [this] { SetStatusPane(Pane::kPort, kClosedText); });
-    connect(m_session, &ReceiverSession::DeviceLost, this, [this] {
-        SetStatusPane(Pane::kPort, LostText(QString::fromLatin1(m_settings.portName)));
+ReceiverCommands::ReceiverCommands(ReceiverSession& session, Settings& settings, CommandRouter& router, QWidget* parent)
+    : QObject(parent), m_session(session), m_settings(settings), m_router(router), m_parent(parent) {
+    connect(&m_session, &ReceiverSession::Closed, this, [this] { Q_EMIT PortStateChanged(kClosedText); });
+    connect(&m_session, &ReceiverSession::DeviceLost, this, [this] {
+        Q_EMIT PortStateChanged(LostText(QString::fromLatin1(m_settings.portName)));
         m_router.UpdateCommandUi();
     });
-    connect(m_session, &ReceiverSession::StatusQueryFinished, this, &CMyView::FinishStatusQuery);
+    connect(&m_session, &ReceiverSession::StatusQueryFinished, this, &ReceiverCommands::FinishStatusQuery);
 }
 
-void CMyView::PrepareLink() {
-    // The port the loaded settings name is the one --device binds for this run.
-    const QString device = LaunchOptions::Current().device;
-    if (!device.isEmpty())
-        m_session->Ports().BindForRun(PortMap::PortNumber(QString::fromLatin1(m_settings.portName)), device);
-}
+ReceiverCommands::~ReceiverCommands() = default;
 
-void CMyView::BindLinkCommands(CommandRouter& router) {
-    router.Bind(
+void ReceiverCommands::BindCommands() {
+    m_router.Bind(
         Cmd::kPowerOn, [this] { OpenLink(); }, [this](QAction& action) { action.setEnabled(!IsLinkOpen()); });
-    router.Bind(
+    m_router.Bind(
         Cmd::kPowerOff, [this] { CloseLink(); }, [this](QAction& action) { action.setEnabled(IsLinkOpen()); });
-    router.Bind(
+    m_router.Bind(
         Cmd::kStorageModel, [this] { SwitchReceiverModel(); },
         [this](QAction& action) { action.setChecked(m_settings.storageModel); });
-    router.Bind(Cmd::kDeviceStatus, [this] { QueryDeviceStatus(); });
-    router.Bind(Cmd::kPortSettings, [this] { ChangePortSettings(); });
+    m_router.Bind(Cmd::kDeviceStatus, [this] { QueryDeviceStatus(); });
+    m_router.Bind(Cmd::kPortSettings, [this] { ChangePortSettings(); });
 }
 
-void CMyView::OpenLink() {
-    const QString port = QString::fromLatin1(m_settings.portName);
-    if (m_session->Open(PortMap::PortNumber(port), m_settings.baudRate.toInt())) {
-        SetStatusPane(Pane::kPort, OpenedText(port));
-    } else {
-        MessageBox::Show(this, CannotOpenWarning(port), kWarningCaption, MessageBox::Icon::Error);
-        SetStatusPane(Pane::kPort, CannotOpenText(port));
-    }
+void ReceiverCommands::Prepare(const QString& device) {
+    m_session.SetStorageModel(m_settings.storageModel);
+    if (!device.isEmpty())
+        m_session.Ports().BindForRun(PortMap::PortNumber(QString::fromLatin1(m_settings.portName)), device);
+}
+
+void ReceiverCommands::Shutdown() {
+    m_shutDown = true;
+    m_session.SetStorageModel(false);
+    if (IsLinkOpen())
+        CloseLink();
+}
+
+void ReceiverCommands::OpenLink() {
+    ReportOpened(
+        m_session.Open(PortMap::PortNumber(QString::fromLatin1(m_settings.portName)), m_settings.baudRate.toInt()));
     m_router.UpdateCommandUi();
 }
 
-void CMyView::CloseLink() {
+void ReceiverCommands::ReportOpened(bool opened) {
+    const QString port = QString::fromLatin1(m_settings.portName);
+    if (opened) {
+        Q_EMIT PortStateChanged(OpenedText(port));
+        return;
+    }
+    MessageBox::Show(m_parent, CannotOpenWarning(port), kWarningCaption, MessageBox::Icon::Error);
+    Q_EMIT PortStateChanged(CannotOpenText(port));
+}
+
+void ReceiverCommands::CloseLink() {
     // Commands wait for a running status query, so only the program's end gets here during one.
     // The pane shows the link closed once the receiver has had its quiet time.
-    m_session->Close();
+    m_session.Close();
     m_router.UpdateCommandUi();
 }
 
-bool CMyView::IsLinkOpen() const {
-    return m_session->IsOpen();
+bool ReceiverCommands::IsLinkOpen() const {
+    return m_session.IsOpen();
 }
 
-void CMyView::OnStoragePollTick() {
-    if (!IsLinkOpen())
-        return;
-    m_pollTimer->stop();
-    m_session->Link().WriteBytes(ReceiverProtocol::StoragePoll());
-    m_pollTimer->start();
-}
-
-void CMyView::SwitchReceiverModel() {
-    const bool wasOpen = IsLinkOpen();
-    if (wasOpen)
-        CloseLink();
+void ReceiverCommands::SwitchReceiverModel() {
     m_settings.storageModel = !m_settings.storageModel;
     m_settings.baudRate = Settings::BaudRateFor(m_settings.storageModel);
-    if (m_settings.storageModel)
-        m_pollTimer->start(ViewTimer::kStoragePollMs);
-    else
-        m_pollTimer->stop();
-    if (wasOpen)
-        OpenLink();
+    const ReceiverSession::Reopened reopened =
+        m_session.SwitchModel(m_settings.storageModel, PortMap::PortNumber(QString::fromLatin1(m_settings.portName)),
+                              m_settings.baudRate.toInt());
+    if (reopened != ReceiverSession::Reopened::NotOpen)
+        ReportOpened(reopened == ReceiverSession::Reopened::Opened);
     m_router.UpdateCommandUi();
 }
 
-bool CMyView::IsStatusQueryRunning() const {
-    return m_session->IsStatusQueryRunning();
+bool ReceiverCommands::IsStatusQueryRunning() const {
+    return m_session.IsStatusQueryRunning();
 }
 
-void CMyView::QueryDeviceStatus() {
-    if (m_session->IsStatusQueryRunning())
+void ReceiverCommands::QueryDeviceStatus() {
+    if (m_session.IsStatusQueryRunning())
         return;
-    m_session->SetReadingEnabled(false);
-    SetStatusPane(Pane::kReceiver, kCheckingText);
+    m_session.SetReadingEnabled(false);
+    Q_EMIT ReceiverStateChanged(kCheckingText);
     const bool openedForQuery = !IsLinkOpen();
     if (openedForQuery)
         OpenLink(); // a port that cannot be opened is reported; the attempts run all the same
-    if (m_quitRequested() || m_destroyed) {
-        m_session->SetReadingEnabled(true);
+    if (m_quitRequested() || m_shutDown) {
+        m_session.SetReadingEnabled(true);
         return;
     }
-    if (m_settings.storageModel)
-        m_pollTimer->stop();
     m_queryBlocker = std::make_unique<InputBlocker>();
     m_router.SetBusy(true);
-    m_session->StartStatusQuery(m_settings.storageModel, openedForQuery);
+    m_session.StartStatusQuery(openedForQuery);
 }
 
-void CMyView::FinishStatusQuery(const StatusQuery::Result& result, bool interrupted) {
+void ReceiverCommands::FinishStatusQuery(const StatusQuery::Result& result, bool interrupted) {
     m_queryBlocker.reset();
     m_router.SetBusy(false);
     if (result.ok)
-        SetStatusPane(Pane::kReceiver, result.statusText);
-    if (m_settings.storageModel && !m_destroyed)
-        m_pollTimer->start(ViewTimer::kStoragePollMs);
+        Q_EMIT ReceiverStateChanged(result.statusText);
     if (interrupted)
         return;
     m_router.UpdateCommandUi();
-    if (m_destroyed || m_quitRequested())
+    if (m_shutDown || m_quitRequested())
         return;
 
     if (result.ok) {
-        CDeviceStatusDlg dialog(this);
+        CDeviceStatusDlg dialog(m_parent);
         dialog.SetValues(QString::fromLatin1(m_settings.portName), QString::fromLatin1(m_settings.baudRate),
                          result.modelText, result.statusText);
         ModalSeam::Exec(dialog);
     } else {
-        SetStatusPane(Pane::kReceiver, kQueryFailedText);
-        MessageBox::Show(this, kQueryFailedMessage, kErrorCaption, MessageBox::Icon::Error);
+        Q_EMIT ReceiverStateChanged(kQueryFailedText);
+        MessageBox::Show(m_parent, kQueryFailedMessage, kErrorCaption, MessageBox::Icon::Error);
     }
 }
 
-void CMyView::ChangePortSettings() {
-    PortMap& ports = m_session->Ports();
-    CPortSettingsDlg dialog(ports, this);
+void ReceiverCommands::ChangePortSettings() {
+    PortMap& ports = m_session.Ports();
+    CPortSettingsDlg dialog(ports, m_parent);
     dialog.SetPortName(QString::fromLatin1(m_settings.portName));
     dialog.SetBaudRate(QString::fromLatin1(m_settings.baudRate));
     if (ModalSeam::Exec(dialog) != QDialog::Accepted)
