@@ -12,6 +12,10 @@ endforeach()
 set(ENV{LC_ALL} C.UTF-8)
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
+# The page's date: the release's (EPOCH), unless the package build fixes one.
+if(EPOCH AND NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")
+endif()
 execute_process(COMMAND "${HELP2MAN}" ${arguments} "${PROGRAM}"
                 OUTPUT_VARIABLE roff ERROR_VARIABLE errors RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR roff STREQUAL "")
