@@ -60,6 +60,8 @@ CContactDlg::CContactDlg(QWidget* parent) : CTileBkDialog(parent) {
     m_sex = new QComboBox;
     m_sex->setEditable(true);
     m_sex->setInsertPolicy(QComboBox::NoInsert);
+    // No inline completion: it would take the first Enter, which confirms the form.
+    m_sex->setCompleter(nullptr);
     m_sex->addItems({QStringLiteral("男"), QStringLiteral("女")}); // in GBK order, as a sorted box lists them
     m_remarks = new QPlainTextEdit;
     m_remarks->setTabChangesFocus(true);

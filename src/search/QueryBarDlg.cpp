@@ -91,6 +91,8 @@ CQueryBarDlg::CQueryBarDlg(QWidget* parent) : CTileBkDialog(parent, Qt::Widget) 
     m_characters->setEditable(true);
     m_characters->setInsertPolicy(QComboBox::NoInsert); // the history decides what is listed
     m_characters->setMinimumContentsLength(16);
+    // No inline completion: it would take the Enter that starts the query.
+    m_characters->setCompleter(nullptr);
     row->addWidget(m_characters);
     m_day = new QLineEdit;
     m_day->setObjectName(QStringLiteral("edit%1").arg(kDayId));
@@ -100,6 +102,10 @@ CQueryBarDlg::CQueryBarDlg(QWidget* parent) : CTileBkDialog(parent, Qt::Widget) 
     AddLabel(row, QStringLiteral("日"));
     AddLabel(row, QStringLiteral("（01－31）"));
     m_query = CHoverButton::ForDialog(kQueryText, kQueryId, Pic::kSearchIcon, kQueryText);
+    // The bar is no dialog window of its own, so Qt would drop an automatic default button's
+    // flag as soon as the button loses the focus, which a click followed by the query's disabling
+    // always causes; a fixed default keeps Enter in the characters and the day starting a query.
+    m_query->setAutoDefault(false);
     m_query->setDefault(true);
     m_switch = CHoverButton::ForDialog(kHideNumbers.text, kSwitchId, kHideNumbers.icon, kHideNumbers.tip);
     m_fontButton =

@@ -2,7 +2,6 @@
 #include "widgets/HoverButton.h"
 
 #include "widgets/Pictures.h"
-#include "widgets/TabOrder.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -222,12 +221,11 @@ void CHoverButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
     switch (event->type()) {
     case QEvent::EnabledChange:
-        if (!isEnabled()) {
+        // The focus moves on only when the button had it: Qt passes it to the next control
+        // before this event. Taking it from whatever else had it would send the user's typing
+        // elsewhere.
+        if (!isEnabled())
             CancelHover();
-            // Only when the button itself is disabled, not when its whole dialog is.
-            if (testAttribute(Qt::WA_ForceDisabled))
-                FocusNextTabStop(this);
-        }
         break;
     case QEvent::ActivationChange:
         if (!isActiveWindow())

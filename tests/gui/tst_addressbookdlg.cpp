@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -223,8 +224,12 @@ private Q_SLOTS:
             contact.accept();
             return int(QDialog::Accepted);
         };
-        List()->setFocus();
-        QTest::keyClick(List(), Qt::Key_Return);
+        // Back on the list with a click, as a user goes there.
+        m_dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                          List()->visualItemRect(List()->topLevelItem(0)).center());
+        PressKey(Qt::Key_Return);
         QCOMPARE(m_dialogsRun, (QStringList{"dialog171", "dialog182"}));
         // The new contact is the last row, the search is forgotten, and the file holds it exactly.
         QCOMPARE(Rows(List()), (QStringList{"1 Anna", "2 bob", "3 Hannah", "4 ab"}));
@@ -371,6 +376,62 @@ private Q_SLOTS:
         QCOMPARE(m_boxes.size(), 2);
         QCOMPARE(m_boxes[1].buttons, QMessageBox::Retry | QMessageBox::Ignore);
         QCOMPARE(FileNames(), (QStringList{"Anna", "first", "second"}));
+    }
+
+    // Right after the book is opened with its toolbar button, Enter opens the contact form for
+    // adding (whose own Enter in the sex box, with its preset "男", confirms it), and Space leaves
+    // the book open: the focus is on the list, not on a button.
+    void keysRightAfterOpening_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("adds");
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Space") << int(Qt::Key_Space) << false;
+    }
+    void keysRightAfterOpening() {
+        QFETCH(int, key);
+        QFETCH(bool, adds);
+        WriteBook({"Anna"});
+        ModalSeam::SetDriverForTesting({}); // the program's own modal loops
+        CMainFrame frame;
+        frame.View()->OnInitialUpdate();
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+
+        QString focusAtOpening, focusInForm;
+        bool addMode = false, formStaysOpen = true, bookStaysOpen = false;
+        auto formShown = std::make_shared<bool>(false);
+        const std::shared_ptr<bool> bookShown = WhenDialogActive([&](QDialog& book) {
+            focusAtOpening = FocusName();
+            if (adds)
+                formShown = WhenDialogActive([&](QDialog& form) {
+                    addMode = qobject_cast<CContactDlg*>(&form)->IsAddMode();
+                    focusInForm = FocusName();
+                    TypeText(QStringLiteral("Li"));
+                    PressKey(Qt::Key_Return); // on to the sex box
+                    PressKey(Qt::Key_Return); // confirms
+                    formStaysOpen = form.isVisible();
+                });
+            PressKey(key);
+            bookStaysOpen = book.isVisible();
+            PressKey(Qt::Key_Escape);
+        });
+        QTest::mouseClick(frame.ToolBar()->widgetForAction(frame.Router().Action(Cmd::kAddressBook)), Qt::LeftButton);
+        initTestCase();
+        QVERIFY(*bookShown);
+        QCOMPARE(focusAtOpening, QStringLiteral("list1000"));
+        QVERIFY(bookStaysOpen);
+        QCOMPARE(*formShown, adds);
+        if (adds) {
+            QVERIFY(addMode);
+            QCOMPARE(focusInForm, QStringLiteral("edit1047"));
+            QVERIFY(!formStaysOpen);
+            QCOMPARE(FileNames(), (QStringList{"Anna", "Li"}));
+        } else {
+            QCOMPARE(FileNames(), QStringList{"Anna"});
+        }
+        frame.close();
     }
 
     void commandOpensTheBookOwnedByTheMainWindow() {

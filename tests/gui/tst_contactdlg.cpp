@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "GuiTestSupport.h"
 #include "addressbook/ContactDlg.h"
 #include "widgets/EnterEdit.h"
 #include "widgets/HoverButton.h"
@@ -91,23 +92,33 @@ private Q_SLOTS:
         }
     }
 
+    // The form opens with the focus in the name; Enter there moves on to the sex box, and the
+    // first Enter in the sex box confirms, with the preset kept or what was typed over it.
+    void enterMovesOnAndSexBoxConfirms_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sex");
+        QTest::newRow("preset kept") << ""
+                                     << "男";
+        QTest::newRow("the other item typed") << "女"
+                                              << "女";
+        QTest::newRow("free text kept as typed") << "unknown"
+                                                 << "unknown";
+    }
     void enterMovesOnAndSexBoxConfirms() {
+        QFETCH(QString, typed);
+        QFETCH(QString, sex);
         CContactDlg dialog;
         QVERIFY(ShowActive(&dialog));
-        auto* name = dialog.findChild<CEnterEdit*>("edit1047");
-        QVERIFY(name);
-        name->setFocus();
-        QTest::keyClicks(name, "Li");
-        QTest::keyClick(name, Qt::Key_Return);
-        auto* sex = dialog.findChild<QComboBox*>("combo1048");
-        QVERIFY(sex->hasFocus());
-        sex->lineEdit()->selectAll();
-        QTest::keyClicks(sex->lineEdit(), "unknown"); // free text is kept as typed
-        QTest::keyClick(sex->lineEdit(), Qt::Key_Return);
+        QCOMPARE(FocusName(), QStringLiteral("edit1047"));
+        TypeText("Li");
+        PressKey(Qt::Key_Return);
+        QCOMPARE(FocusName(), QStringLiteral("combo1048"));
+        TypeText(typed);
+        PressKey(Qt::Key_Return);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.GetFields()[0], QStringLiteral("Li"));
-        QCOMPARE(dialog.GetFields()[1], QStringLiteral("unknown"));
+        QCOMPARE(dialog.GetFields()[1], sex);
     }
 
     void lineBreaksAreRemovedOnConfirmation() {

@@ -76,8 +76,8 @@ private Q_SLOTS:
     void hoverSwitchesIconAndFrame_data();
     void hoverSwitchesIconAndFrame();
     void dragFromElsewhereDoesNotLight();
-    void disablingMovesFocus_data();
-    void disablingMovesFocus();
+    void disablingMovesOnlyItsOwnFocus_data();
+    void disablingMovesOnlyItsOwnFocus();
     void iconPlacement_data();
     void iconPlacement();
     void disabledLookIsEmbossed();
@@ -187,16 +187,17 @@ void TestHoverButton::dragFromElsewhereDoesNotLight() {
     QVERIFY(host.button->IsHovered());
 }
 
-void TestHoverButton::disablingMovesFocus_data() {
+void TestHoverButton::disablingMovesOnlyItsOwnFocus_data() {
     QTest::addColumn<QString>("focused");
     QTest::addColumn<bool>("afterIsTabStop");
     QTest::addColumn<QString>("expected");
     QTest::newRow("button had the focus") << "button" << true << "after";
-    QTest::newRow("another control had it") << "before" << true << "after";
     QTest::newRow("last tab stop: wraps round") << "button" << false << "before";
+    // What the user types keeps going where it went.
+    QTest::newRow("another control keeps it") << "before" << true << "before";
 }
 
-void TestHoverButton::disablingMovesFocus() {
+void TestHoverButton::disablingMovesOnlyItsOwnFocus() {
     QFETCH(QString, focused);
     QFETCH(bool, afterIsTabStop);
     QFETCH(QString, expected);

@@ -69,11 +69,28 @@ private:
         }
         return rows;
     }
-    static void Type(QWidget& dialog, const QString& text) {
-        Word(dialog)->clear();
-        QTest::keyClicks(Word(dialog), text);
+    static void ShowActive(QWidget& dialog) {
+        if (dialog.isActiveWindow())
+            return;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
     }
-    static void SelectRow(QWidget& dialog, int row) { List(dialog)->setCurrentItem(List(dialog)->topLevelItem(row)); }
+    // As a user types a word: a click in the box, everything in it selected, then the keys, which
+    // go wherever the focus is.
+    static void Type(QWidget& dialog, const QString& text) {
+        ShowActive(dialog);
+        QTest::mouseClick(Word(dialog), Qt::LeftButton);
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            PressKey(Qt::Key_Delete);
+        TypeText(text);
+    }
+    static void SelectRow(QWidget& dialog, int row) {
+        ShowActive(dialog);
+        QTreeWidget* list = List(dialog);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -283,6 +300,36 @@ private Q_SLOTS:
         Type(dialog, "ef");
         Click(dialog, 1031);
         QCOMPARE(Stored(), NegatedFile::Negate("\nab1\r\r\ncd1\r\r\nef1\r\r"));
+    }
+
+    // Opened with its command: after a click on a row has put the row's word in the box, a new
+    // word typed over it keeps every key, although the first one disables "删除".
+    void typingAfterSelectingARowKeepsEveryKey() {
+        Store("\nab1\r\r\ncd0\r\r");
+        CMainFrame frame;
+        frame.View()->OnInitialUpdate();
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QString selectedWord, typedWord;
+        bool deleteAfterSelecting = false, deleteAfterTyping = true, prompt = false;
+        const std::shared_ptr<bool> shown = WhenDialogActive([&](QDialog& dialog) {
+            SelectRow(dialog, 1);
+            selectedWord = Word(dialog)->text();
+            deleteAfterSelecting = Find<QPushButton>(dialog, "button1032")->isEnabled();
+            Type(dialog, QStringLiteral("成都xyz"));
+            typedWord = Word(dialog)->text();
+            deleteAfterTyping = Find<QPushButton>(dialog, "button1032")->isEnabled();
+            prompt = static_cast<CMyInfoDlg&>(dialog).CurrentPrompt();
+        });
+        frame.Router().Action(Cmd::kMyInfo)->trigger();
+        QVERIFY(*shown);
+        QCOMPARE(selectedWord, QStringLiteral("cd"));
+        QVERIFY(deleteAfterSelecting);
+        QCOMPARE(typedWord, QStringLiteral("成都xyz"));
+        QVERIFY(!deleteAfterTyping);
+        QVERIFY(prompt);
+        frame.close();
     }
 
     // The command: the colour travels back however the dialog ends, and the words it wrote

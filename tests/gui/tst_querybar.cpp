@@ -3,6 +3,7 @@
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyView.h"
+#include "base/Clock.h"
 #include "base/ConfigFile.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
@@ -123,14 +124,55 @@ private Q_SLOTS:
         QCOMPARE(m_bar->MaskedPane()->Text(), QStringLiteral("共搜索到0条信息。\n"));
     }
 
-    // Enter in the characters box starts the query, as the default button.
-    void enterQueries() {
-        auto* characters = Child<QComboBox>("combo1018");
-        characters->setEditText(QStringLiteral("上海"));
-        QSignalSpy finished(m_bar.get(), &CQueryBarDlg::QueryFinished);
-        QTest::keyClick(characters->lineEdit(), Qt::Key_Return);
+    // In the bar as the main window holds it: after a click on "开始查询", a click in the
+    // characters or the day, typing and Enter start the next query. A remembered string that
+    // begins with what was typed does not take the Enter.
+    void enterQueriesAfterAClick_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("found");
+        QTest::newRow("characters") << "combo1018"
+                                    << "杭州" << 1;
+        QTest::newRow("characters, the start of a remembered string") << "combo1018"
+                                                                      << "上" << 2;
+        QTest::newRow("day") << "edit1024" << Clock::Now().toString("dd") << 2;
+    }
+    void enterQueriesAfterAClick() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, found);
+        m_bar.reset();
+        const QDateTime now = Clock::Now();
+        QVERIFY(
+            TestSupport::WriteFile(m_dir->filePath("data.dat"),
+                                   MessageStoreFormat::EncodeRecord(3, false, 2, "Box3", G(u"上班"), now) +
+                                       MessageStoreFormat::EncodeRecord(1, false, 1, "Box1", G(u"上海到杭州"), now)));
+        CMainFrame frame;
+        frame.View()->OnInitialUpdate();
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        CQueryBarDlg* bar = frame.QueryBarDialog();
+        QSignalSpy finished(bar, &CQueryBarDlg::QueryFinished);
+        QTest::mouseClick(bar->findChild<CHoverButton*>("button1019"), Qt::LeftButton);
         QVERIFY(finished.wait(10000));
-        QCOMPARE(m_bar->PlainPane()->Count(), 2);
+        QCOMPARE(bar->PlainPane()->Count() - 1, 2);
+        // The window manager makes the main window active again when the searching notice
+        // closes; the offscreen platform leaves no window active.
+        QTRY_VERIFY(!frame.findChild<CSearchingDlg*>());
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+
+        auto* box = bar->findChild<QWidget*>(field);
+        auto* combo = qobject_cast<QComboBox*>(box);
+        QTest::mouseClick(combo ? combo->lineEdit() : box, Qt::LeftButton);
+        QCOMPARE(FocusName(), field);
+        TypeText(typed);
+        PressKey(Qt::Key_Return);
+        // Keys are delivered with the events they cause, so the query may be done already.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 10000);
+        QCOMPARE(bar->PlainPane()->Count() - 1, found);
+        frame.close();
     }
 
     void switchPanesKeepsBothTexts() {
