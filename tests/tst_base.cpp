@@ -3,11 +3,13 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
+#include "base/QtTranslation.h"
 #include "base/TextHelpers.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,6 +124,30 @@ private Q_SLOTS:
         QVERIFY(QDir(deep).exists());
         DataDirectory::SetOverride({});
         qunsetenv("PELORIN_DATA_DIR");
+    }
+
+    // Qt's own texts follow the locale where Qt has a translation for it, else they are Chinese.
+    void qtTranslation_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China) << "qtbase_zh_CN.qm";
+        QTest::newRow("traditional Chinese") << QLocale(QLocale::Chinese, QLocale::Taiwan) << "qtbase_zh_TW.qm";
+        QTest::newRow("language only") << QLocale(QLocale::German, QLocale::Austria) << "qtbase_de.qm";
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "qtbase_en.qm";
+        QTest::newRow("C locale") << QLocale::c() << "qtbase_zh_CN.qm";
+        QTest::newRow("no translation installed") << QLocale(QLocale::Swahili, QLocale::Kenya) << "qtbase_zh_CN.qm";
+    }
+    void qtTranslation() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, file);
+        const QString loaded = QtTranslation::Install(*QCoreApplication::instance(), locale);
+        QCOMPARE(QFileInfo(loaded).fileName(), file);
+        QCOMPARE(QFileInfo(loaded).absolutePath(), QDir(QtTranslation::Folder()).absolutePath());
+    }
+
+    void qtTranslationMissing() {
+        QTemporaryDir empty;
+        QVERIFY(QtTranslation::Install(*QCoreApplication::instance(), QLocale::c(), empty.path()).isEmpty());
     }
 };
 

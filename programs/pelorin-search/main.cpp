@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "base/DataDirectory.h"
+#include "base/QtTranslation.h"
 #include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     connecting.reset();
     NameProgram();
+    QtTranslation::Install(app);
     Pictures::InitResources();
     QApplication::setWindowIcon(Pictures::Icon(Pic::kProgramIcon));
     DataDirectory::SetOverride(*windowDataDir);

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/MyView.h"
 #include "base/DataDirectory.h"
+#include "base/QtTranslation.h"
 #include "link/SimulatorProcess.h"
 #include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
@@ -34,6 +35,7 @@ void OnSignal(int) {
 CMyApp::CMyApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("pelorin"));
     setApplicationVersion(QStringLiteral(PELORIN_VERSION));
+    QtTranslation::Install(*this);
     Pictures::InitResources();
     InstallSignalHandlers();
 }
