@@ -227,6 +227,28 @@ private Q_SLOTS:
         QTEST(parts.text, "text");
     }
 
+    // A mailbox config.ini does not name is labelled as its newest message is, whatever the
+    // search asked for; a name config.ini gives stays.
+    void missingLabelsComeFromTheNewestMessage() {
+        const QDateTime time(QDate(2004, 3, 15), QTime(8, 30, 5));
+        const QByteArray stored = MessageStoreFormat::EncodeRecord(2, false, 4, G(u"本地配货"), G(u"新"), time) +
+                                  MessageStoreFormat::EncodeRecord(4, false, 3, G(u"货运信息台"), "ab", time) +
+                                  MessageStoreFormat::EncodeRecord(2, false, 2, G(u"旧名"), G(u"旧"), time) +
+                                  MessageStoreFormat::EncodeRecord(1, false, 1, G(u"货运信息"), "cd", time);
+        DetailConditions conditions;
+        conditions.mailboxes = DetailConditions::MailboxBit(1);
+        const DetailSearch search = DetailSearch::Run(stored, conditions);
+        QCOMPARE(search.Count(), 1);
+        DetailExport::Labels labels;
+        labels[0] = G(u"货运");
+        search.FillMissingLabels(labels);
+        DetailExport::Labels expected;
+        expected[0] = G(u"货运");
+        expected[1] = G(u"本地配货");
+        expected[3] = G(u"货运信息"); // its fifth character was cut by the ninth byte
+        QCOMPARE(labels, expected);
+    }
+
     // Commas, quotes and line breaks survive a CSV reader; the BOM leads; time is ISO 8601.
     void csvRoundTrips() {
         const QByteArray stored =

@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtConcurrent/QtConcurrentRun>
@@ -81,7 +83,12 @@ CDetailSearchDlg::CDetailSearchDlg(QWidget* parent)
     layout->addWidget(MakeConditions());
     layout->addWidget(MakeResults(), 1);
     SetupBackground(Pic::kDotsTile);
-    resize(DialogUnitsSize(fontMetrics(), 520, 340).expandedTo(sizeHint()));
+    // Room for the table's columns and for the statistics' chart above their table, within the
+    // screen.
+    QSize size = DialogUnitsSize(fontMetrics(), 620, 420).expandedTo(sizeHint());
+    if (const QScreen* shownOn = screen())
+        size = size.boundedTo(shownOn->availableGeometry().size());
+    resize(size);
 
     connect(&m_search, &QFutureWatcher<Outcome>::finished, this, &CDetailSearchDlg::ShowOutcome);
     connect(&m_sort, &QFutureWatcher<std::vector<int>>::finished, this, &CDetailSearchDlg::ShowOrder);
@@ -223,10 +230,15 @@ QWidget* CDetailSearchDlg::MakeResults() {
     header->setSortIndicatorShown(true);
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &CDetailSearchDlg::SortShown);
-    const int em = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[DetailResultModel::ColumnCount] = {7 * em, 5 * em, 12 * em, 60 * em, 20 * em, 5 * em};
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const int em = metrics.horizontalAdvance(QLatin1Char('0'));
+    // The numbers run past a million: seven digits, the cell's margins on both sides and a
+    // little room.
+    const int margin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+    const int numberWidth = metrics.horizontalAdvance(QStringLiteral("0000000")) + 2 * margin + em;
+    const int widths[DetailResultModel::ColumnCount] = {numberWidth, 5 * em, 12 * em, 60 * em, 20 * em, 5 * em};
     for (int c = 0; c < DetailResultModel::ColumnCount; ++c)
-        m_table->setColumnWidth(c, widths[c]);
+        m_table->setColumnWidth(c, std::max(widths[c], header->sectionSizeHint(c)));
     connect(m_table, &QAbstractItemView::doubleClicked, this, &CDetailSearchDlg::ShowWholeMessage);
     layout->addWidget(m_table, 1);
 
@@ -341,7 +353,6 @@ void CDetailSearchDlg::StartSearch() {
     m_searchedOrder = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
     m_search.setFuture(QtConcurrent::run([c = *conditions, sorting = m_searchedOrder] {
         Outcome outcome;
-        outcome.labels = DetailFiles::Labels();
         const QString path = DataDirectory::ExistingFilePath(DataFile::kMessages);
         const AtomicFile::ReadResult image = StoreJournal::ReadStoreImage(path);
         if (!image.ok()) {
@@ -352,6 +363,7 @@ void CDetailSearchDlg::StartSearch() {
         DetailConditions conditions = c;
         conditions.attentionWords = DetailFiles::AttentionWords();
         outcome.search = DetailSearch::Run(*image.bytes, conditions);
+        outcome.labels = DetailFiles::Labels(*outcome.search);
         if (sorting.first >= 0)
             outcome.order =
                 DetailResultModel::SortedOrder(*outcome.search, outcome.labels, sorting.first, sorting.second);
@@ -363,11 +375,11 @@ void CDetailSearchDlg::ShowOutcome() {
     m_running = false;
     // Taken, not copied: the rows are not kept twice, and the future has nothing left to free.
     Outcome outcome = m_search.future().takeResult();
-    ShowLabels(outcome.labels);
     if (!outcome.search) {
         // The last result stays; the store is read again when it changes or on the next search.
         m_status->setText(outcome.error);
     } else {
+        ShowLabels(outcome.labels);
         // The message the user is at, and the one at the top, stay where they were.
         const QModelIndex current = m_table->currentIndex();
         const RowKey currentKey = current.isValid() ? KeyOf(current.row()) : RowKey{};

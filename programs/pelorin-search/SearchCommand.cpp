@@ -185,7 +185,8 @@ int SearchCommand::Run() const {
         conditions.day = m_conditions.day;
         conditions.range = m_range;
         conditions.attentionWords = DetailFiles::AttentionWords();
-        DetailExport::WriteCsv(DetailSearch::Run(*image.bytes, conditions), nullptr, DetailFiles::Labels(),
+        const DetailSearch search = DetailSearch::Run(*image.bytes, conditions);
+        DetailExport::WriteCsv(search, nullptr, DetailFiles::Labels(search),
                                [&](QByteArrayView piece) { out.write(piece.data(), piece.size()); });
     } else if (m_parser.isSet(m_count)) {
         const MessageQuery query = MessageQuery::Run(*image.bytes, m_conditions, m_range);

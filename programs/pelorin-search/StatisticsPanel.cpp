@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStackedBarSeries>
 #include <QTableView>
 #include <QValueAxis>
@@ -168,12 +170,20 @@ CStatisticsPanel::CStatisticsPanel(QWidget* parent) : QWidget(parent) {
     choices->addWidget(m_kind);
     choices->addStretch(1);
     choices->addWidget(m_export);
-    auto* body = new QHBoxLayout;
-    body->addWidget(m_chartView, 3);
-    body->addWidget(m_table, 2);
+    // The chart above the table, both across the whole width: a day's bars and labels get room,
+    // and seven mailboxes and the totals fit side by side in the table.
+    auto* body = new QSplitter(Qt::Vertical, this);
+    body->setObjectName(QStringLiteral("statisticsSplitter"));
+    body->setChildrenCollapsible(false);
+    body->addWidget(m_chartView);
+    body->addWidget(m_table);
+    body->setStretchFactor(0, 3);
+    body->setStretchFactor(1, 2);
+    // Bars a reader can compare, over the axis, its title and the legend.
+    m_chartView->setMinimumHeight(fontMetrics().height() * 16);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
-    layout->addLayout(body, 1);
+    layout->addWidget(body, 1);
 
     connect(m_span, &QComboBox::currentIndexChanged, this, &CStatisticsPanel::Rebuild);
     connect(m_kind, &QComboBox::currentIndexChanged, this, &CStatisticsPanel::Rebuild);
@@ -210,6 +220,8 @@ void CStatisticsPanel::Rebuild() {
     QChart* const old = m_chart;
     m_chart = new QChart;
     m_chart->setBackgroundVisible(false);
+    // The panel gives the chart its frame; the bars get the height.
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     const std::size_t periods = m_model->Periods();
     // More days than a chart can tell apart go a few to a bar or point; the table keeps each day.
@@ -219,11 +231,17 @@ void CStatisticsPanel::Rebuild() {
     m_chart->setTitle(!byDay         ? QStringLiteral("每小时的信息条数")
                       : m_group == 1 ? QStringLiteral("每天的信息条数")
                                      : QStringLiteral("每%1天的信息条数").arg(m_group));
+    const DetailStatistics& statistics = m_model->Statistics();
+    // Days of one year are told by month and day, the year standing once in the axis title.
+    m_daysOfOneYear = byDay && periods > 0 && statistics.Day(0).year() == statistics.Day(periods - 1).year();
     m_timeAxis = new QCategoryAxis;
-    m_timeAxis->setTitleText(byDay ? QStringLiteral("日期") : QStringLiteral("小时"));
+    m_timeAxis->setTitleText(!byDay            ? QStringLiteral("小时")
+                             : m_daysOfOneYear ? QStringLiteral("日期（%1年）").arg(statistics.Day(0).year())
+                                               : QStringLiteral("日期"));
     m_timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    // Dates stand upright so that many of them fit.
-    m_timeAxis->setLabelsAngle(byDay ? -90 : 0);
+    // Level labels, thinned out to the room there is (ThinAxisLabels), each shown whole: upright
+    // ones would take the height the bars need.
+    m_timeAxis->setTruncateLabels(false);
     auto* countAxis = new QValueAxis;
     countAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
@@ -310,6 +328,14 @@ void CStatisticsPanel::Rebuild() {
     delete old;
     m_labelStep = 0;
     ThinAxisLabels();
+    FitTableWidth();
+}
+
+void CStatisticsPanel::FitTableWidth() {
+    // The table is never narrower than its columns: every mailbox and the totals stay in view.
+    m_table->resizeColumnsToContents();
+    m_table->setMinimumWidth(m_table->verticalHeader()->sizeHint().width() + m_table->horizontalHeader()->length() +
+                             m_table->verticalScrollBar()->sizeHint().width() + 2 * m_table->frameWidth());
 }
 
 void CStatisticsPanel::ThinAxisLabels() {
@@ -318,8 +344,8 @@ void CStatisticsPanel::ThinAxisLabels() {
     const bool byDay = m_model->ByDay();
     const int points = int(m_points);
     const QFontMetrics metrics(m_timeAxis->labelsFont());
-    // Upright labels take a line's height across, level ones their width.
-    const int room = byDay ? metrics.height() * 3 / 2 : metrics.horizontalAdvance(QStringLiteral("00")) * 2;
+    // Each label takes its width and a gap of a line's height.
+    const int room = metrics.horizontalAdvance(AxisLabel(0)) + metrics.height();
     const int width = std::max(1, m_chartView->width() - 2 * metrics.height() - 60);
     const int fit = std::max(1, width / room);
     const int needed = (points + fit - 1) / fit;
@@ -335,11 +361,15 @@ void CStatisticsPanel::ThinAxisLabels() {
     const QStringList old = m_timeAxis->categoriesLabels();
     for (const QString& label : old)
         m_timeAxis->remove(label);
-    for (int i = 0; i < points; i += step) {
-        const QString label = byDay ? DayText(m_model->Statistics().Day(std::size_t(i) * m_group))
-                                    : QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-        m_timeAxis->append(label, i);
-    }
+    for (int i = 0; i < points; i += step)
+        m_timeAxis->append(AxisLabel(std::size_t(i)), i);
+}
+
+QString CStatisticsPanel::AxisLabel(std::size_t point) const {
+    if (!m_model->ByDay())
+        return QStringLiteral("%1").arg(point, 2, 10, QLatin1Char('0'));
+    const QDate day = m_model->Statistics().Day(point * m_group);
+    return m_daysOfOneYear ? day.toString(QStringLiteral("MM-dd")) : DayText(day);
 }
 
 void CStatisticsPanel::FitRowHeight() {

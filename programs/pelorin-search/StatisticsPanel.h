@@ -40,8 +40,11 @@ protected:
 private:
     void Rebuild();
     void FitRowHeight();
+    void FitTableWidth();
     // Labels the time axis at every so many days or hours, as many as fit across the chart.
     void ThinAxisLabels();
+    // The time axis's label of a bar or point.
+    QString AxisLabel(std::size_t point) const;
     void ExportChart();
 
     QComboBox* m_span = nullptr;
@@ -55,4 +58,5 @@ private:
     std::size_t m_group = 1;  // days or hours to a bar or point
     std::size_t m_points = 0; // bars or points of each series
     int m_labelStep = 0;
+    bool m_daysOfOneYear = false; // the axis tells days without their year
 };

@@ -77,15 +77,17 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
         words.append(NegatedFile::Negate(w));
     const bool dayGiven = !conditions.day.isEmpty();
     // As in the query bar, a one-character day never matches.
-    if (dayGiven && conditions.day.size() < 2)
-        return search;
+    const bool dayNeverMatches = dayGiven && conditions.day.size() < 2;
     const char day0 = dayGiven ? NegatedFile::Byte(conditions.day[0]) : 0;
-    const char day1 = dayGiven ? NegatedFile::Byte(conditions.day[1]) : 0;
+    const char day1 = dayGiven && !dayNeverMatches ? NegatedFile::Byte(conditions.day[1]) : 0;
 
     qsizetype pos = 0;
     while (const auto r = MessageStoreFormat::NextRecord(stored, pos)) {
         pos = r->end + 1;
-        if (!(conditions.mailboxes & DetailConditions::MailboxBit(r->mailbox)))
+        DetailRow& newest = search.m_newest[size_t(r->mailbox - 1)];
+        if (newest.mailbox == 0)
+            newest = {r->begin, r->numberEnd, r->end, 0, r->number, static_cast<quint8>(r->mailbox), false};
+        if (dayNeverMatches || !(conditions.mailboxes & DetailConditions::MailboxBit(r->mailbox)))
             continue;
         if (dayGiven && (DayDigits(stored, r->end)[0] != day0 || DayDigits(stored, r->end)[1] != day1))
             continue;
@@ -116,6 +118,22 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
             {r->begin, r->numberEnd, r->end, stamp, r->number, static_cast<quint8>(r->mailbox), attention});
     }
     return search;
+}
+
+void DetailSearch::FillMissingLabels(std::array<QByteArray, kMailboxCount>& labels) const {
+    for (int k = 1; k <= kMailboxCount; ++k) {
+        QByteArray& label = labels[size_t(k - 1)];
+        const DetailRow& newest = m_newest[size_t(k - 1)];
+        if (!label.isEmpty() || newest.mailbox == 0)
+            continue;
+        label = Split(Body(m_stored, newest), {}).label;
+        // A double-byte character that the ninth byte cut in two is left out.
+        qsizetype at = 0;
+        while (at < label.size())
+            at += IsLeadByte(label[at]) ? 2 : 1;
+        if (at > label.size())
+            label.chop(1);
+    }
 }
 
 QByteArray DetailSearch::Number(const QByteArray& stored, const DetailRow& row) {
@@ -160,6 +178,12 @@ std::array<QByteArray, kMailboxCount> Labels() {
     std::array<QByteArray, kMailboxCount> labels;
     for (int k = 1; k <= kMailboxCount; ++k)
         labels[size_t(k - 1)] = settings.Mailbox(k).name;
+    return labels;
+}
+
+std::array<QByteArray, kMailboxCount> Labels(const DetailSearch& search) {
+    std::array<QByteArray, kMailboxCount> labels = Labels();
+    search.FillMissingLabels(labels);
     return labels;
 }
 

@@ -69,6 +69,12 @@ public:
     // its label ends).
     static QByteArrayView StoredBody(QByteArrayView stored, const DetailRow& row);
 
+    // Gives each mailbox that labels leaves empty the label of its newest stored message, with its
+    // padding and a character cut at the label's ninth byte left out. The program writes the
+    // mailboxes' names to config.ini only when it ends; every record carries the label it arrived
+    // under.
+    void FillMissingLabels(std::array<QByteArray, kMailboxCount>& labels) const;
+
     // Whether the text holds needle wholly between offsets from and to; on character boundaries
     // when whole is set (a GBK lead byte 0x81-0xFE and the byte after it form one character,
     // counted from characterStart).
@@ -78,6 +84,7 @@ public:
 private:
     QByteArray m_stored;
     std::vector<DetailRow> m_rows;
+    std::array<DetailRow, kMailboxCount> m_newest{}; // mailbox 0: none stored
 };
 
 // The ISO 8601 local time of a stamp: 2004-03-15T08:30:05.
@@ -88,6 +95,9 @@ QString IsoTime(qint64 stamp);
 namespace DetailFiles {
 // The mailboxes' labels (their names in config.ini).
 std::array<QByteArray, kMailboxCount> Labels();
+// The same, where config.ini names a mailbox not, with the label of its newest message in the
+// store that search searched.
+std::array<QByteArray, kMailboxCount> Labels(const DetailSearch& search);
 // The words of attentionword.dat.
 QList<QByteArray> AttentionWords();
 } // namespace DetailFiles

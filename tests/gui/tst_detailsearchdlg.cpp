@@ -125,17 +125,31 @@ private Q_SLOTS:
         MessageBox::ClearHistory();
     }
 
-    // At first everything is listed, newest first; the mailboxes carry their names.
+    // At first everything is listed, newest first; the mailboxes carry their names, from
+    // config.ini or, where it has none yet, from their newest message.
     void opensWithTheWholeStore() {
         Open();
         QCOMPARE(Numbers(*m_window->Model()), (QList<qint64>{6, 5, 4, 3, 2, 1}));
         QCOMPARE(Child<QLabel>(QStringLiteral("count"))->text(), QStringLiteral("共搜索到6条信息。"));
         QCOMPARE(Child<QCheckBox>(QStringLiteral("mailbox1"))->text(), QStringLiteral("1 货运"));
-        QCOMPARE(Child<QCheckBox>(QStringLiteral("mailbox2"))->text(), QStringLiteral("信箱2"));
+        QCOMPARE(Child<QCheckBox>(QStringLiteral("mailbox2"))->text(), QStringLiteral("2 本地配货"));
+        QCOMPARE(Child<QCheckBox>(QStringLiteral("mailbox4"))->text(), QStringLiteral("信箱4"));
         QCOMPARE(Child<QCheckBox>(QStringLiteral("mailbox3"))->text(), QStringLiteral("3 冷藏专线"));
         // Reading the store leaves the folder as it was.
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
                  (QStringList{QStringLiteral("config.ini"), QStringLiteral("data.dat")}));
+    }
+
+    // Seven-digit numbers show whole.
+    void numbersPastAMillionFit() {
+        WriteStore({{1, 1234567, u"货运信息", u"杭州到上海", At(12, 16, 9, 0)}});
+        Open();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QAbstractItemView* table = Child<QTableView>(QStringLiteral("results"));
+        QCOMPARE(table->model()->index(0, DetailResultModel::Number).data().toString(), QStringLiteral("1234567"));
+        const int width = Child<QTableView>(QStringLiteral("results"))->columnWidth(DetailResultModel::Number);
+        QVERIFY2(width >= table->sizeHintForColumn(DetailResultModel::Number),
+                 qPrintable(QString::number(table->sizeHintForColumn(DetailResultModel::Number))));
     }
 
     // Each control of the conditions reaches the search.

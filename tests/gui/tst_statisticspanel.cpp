@@ -17,9 +17,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineSeries>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedBarSeries>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -76,6 +79,36 @@ bool HasInk(const QImage& image) {
             if (image.pixel(x, y) != qRgb(255, 255, 255))
                 return true;
     return false;
+}
+
+// The labels the chart shows that read whole as pattern says, and what is wrong with the shown
+// labels: one cut short, or one overlapping another.
+struct ShownLabels {
+    int whole = 0;
+    QStringList faults;
+};
+ShownLabels LabelsShown(QChartView* view, const QString& pattern) {
+    QCoreApplication::sendPostedEvents(view->chart(), QEvent::LayoutRequest);
+    const QRegularExpression match(pattern);
+    ShownLabels result;
+    QList<QRectF> placed;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible())
+            continue;
+        const QString label = text->toPlainText();
+        if (label.contains(QStringLiteral("...")) || label.contains(QChar(0x2026)))
+            result.faults << QStringLiteral("cut: ") + label;
+        if (!match.match(label).hasMatch())
+            continue;
+        ++result.whole;
+        const QRectF rect = text->sceneBoundingRect();
+        for (const QRectF& other : placed)
+            if (rect.intersects(other))
+                result.faults << QStringLiteral("overlaps: ") + label;
+        placed.append(rect);
+    }
+    return result;
 }
 
 struct Panel {
@@ -235,13 +268,35 @@ private Q_SLOTS:
         QCOMPARE(p.table->model()->rowCount(), 365 + 1);
         const int narrow = p.TimeAxis()->count();
         QVERIFY2(narrow > 3 && narrow < 60, qPrintable(QString::number(narrow)));
-        QCOMPARE(p.TimeAxis()->categoriesLabels().front(), QStringLiteral("2026-01-01"));
-        QCOMPARE(p.TimeAxis()->labelsAngle(), -90);
+        // Days of one year by month and day, the year once in the title.
+        QCOMPARE(p.TimeAxis()->categoriesLabels().front(), QStringLiteral("01-01"));
+        QCOMPARE(p.TimeAxis()->titleText(), QStringLiteral("日期（2026年）"));
+        QVERIFY(QTest::qWaitForWindowExposed(&p.panel));
+        const ShownLabels shown = LabelsShown(p.chart, QStringLiteral("^\\d\\d-\\d\\d$"));
+        QVERIFY2(shown.whole > 3, qPrintable(QString::number(shown.whole)));
+        QVERIFY2(shown.faults.isEmpty(), qPrintable(shown.faults.join(QLatin1Char('\n'))));
         QVERIFY(qobject_cast<QStackedBarSeries*>(p.chart->chart()->series().front()));
         p.panel.resize(2400, 500);
         QTRY_VERIFY(p.TimeAxis()->count() > narrow);
         p.span->setCurrentIndex(1);
         QCOMPARE(p.TimeAxis()->count(), 24);
+    }
+
+    // Seven mailboxes with their names and the totals: every column of the table in view, no
+    // scrolling sideways.
+    void sevenMailboxesFitTheTable() {
+        QByteArray stored;
+        for (int mailbox = 1; mailbox <= kMailboxCount; ++mailbox)
+            stored += TestSupport::StoredRecord(mailbox, "20261216120000");
+        DetailExport::Labels labels;
+        for (int mailbox = 1; mailbox <= kMailboxCount; ++mailbox)
+            labels[std::size_t(mailbox - 1)] = Gbk::FromUnicode(u"城际冷藏专线");
+        Panel p;
+        p.panel.SetResult(DetailSearch::Run(stored, {}), DetailConditions::kAllMailboxes, labels);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.panel));
+        QCOMPARE(p.table->model()->columnCount(), kMailboxCount + 1);
+        QTRY_COMPARE(p.table->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(p.table->horizontalHeader()->length() <= p.table->viewport()->width());
     }
 
     // A message stamped in 1980, on a machine whose clock was lost: decades of days go a few
@@ -260,7 +315,12 @@ private Q_SLOTS:
         QCOMPARE(sets[0]->at(0), 1.0);
         QCOMPARE(sets[0]->sum(), 3.0);
         QCOMPARE(p.chart->chart()->title(), QStringLiteral("每%1天的信息条数").arg(group));
+        // Days of many years are told with their year, each label whole.
         QCOMPARE(p.TimeAxis()->categoriesLabels().front(), QStringLiteral("1980-01-01"));
+        QVERIFY(QTest::qWaitForWindowExposed(&p.panel));
+        const ShownLabels shown = LabelsShown(p.chart, QStringLiteral("^\\d{4}-\\d\\d-\\d\\d$"));
+        QVERIFY2(shown.whole > 3, qPrintable(QString::number(shown.whole)));
+        QVERIFY2(shown.faults.isEmpty(), qPrintable(shown.faults.join(QLatin1Char('\n'))));
     }
 
     // The chart as shown, on white, read back by QImage; an existing file is replaced whole.
