@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <type_traits>
 
 // A broken invariant is a finding like a crash: report where and stop, so libFuzzer keeps the input.
 #define FUZZ_CHECK(condition)                                                                                          \
@@ -30,5 +33,41 @@ template <typename Feed> void FeedInCuts(QByteArrayView bytes, Feed feed) {
         at += length;
     }
 }
+
+// Choices read from the end of the input, the rest left for the bytes under test: the reading of
+// libFuzzer's FuzzedDataProvider, so a corpus means the same to the fuzzer and to the replay in
+// the test command, which the normal compiler builds without libFuzzer.
+class Picks {
+public:
+    Picks(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    // A value in [min, max], built from up to sizeof(T) bytes taken from the end.
+    template <typename T> T InRange(T min, T max) {
+        static_assert(std::is_integral_v<T> && sizeof(T) <= sizeof(quint64));
+        const quint64 range = quint64(max) - quint64(min);
+        quint64 result = 0;
+        for (size_t offset = 0; offset < sizeof(T) * 8 && (range >> offset) > 0 && m_size != 0; offset += 8)
+            result = (result << 8) | m_data[--m_size];
+        if (range != std::numeric_limits<quint64>::max())
+            result %= range + 1;
+        return T(quint64(min) + result);
+    }
+    template <typename T> T Any() { return InRange(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()); }
+    bool Bool() { return Any<quint8>() & 1; }
+    // Up to n bytes from the front.
+    QByteArrayView Front(size_t n) {
+        n = std::min(n, m_size);
+        const QByteArrayView front = Bytes(m_data, n);
+        m_data += n;
+        m_size -= n;
+        return front;
+    }
+    // Whatever the choices left, from the front.
+    QByteArrayView Rest() const { return Bytes(m_data, m_size); }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+};
 
 } // namespace FuzzSupport

@@ -7,8 +7,6 @@
 #include "search/MessageQuery.h"
 #include "store/MessageStoreFormat.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 using namespace MessageStoreFormat;
 
 namespace {
@@ -35,15 +33,12 @@ bool Passes(QByteArrayView stored, const RecordSpan& r, const QueryConditions& c
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider provider(data, size);
+    FuzzSupport::Picks provider(data, size);
     QueryConditions conditions;
-    conditions.mailbox = provider.ConsumeIntegralInRange(0, 9);
-    const std::string characters = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange(0, 5));
-    const std::string day = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange(0, 3));
-    conditions.characters = QByteArray::fromStdString(characters);
-    conditions.day = QByteArray::fromStdString(day);
-    const std::vector<uint8_t> rest = provider.ConsumeRemainingBytes<uint8_t>();
-    const QByteArray stored = FuzzSupport::Bytes(rest.data(), rest.size()).toByteArray();
+    conditions.mailbox = provider.InRange(0, 9);
+    conditions.characters = provider.Front(provider.InRange(0, 5)).toByteArray();
+    conditions.day = provider.Front(provider.InRange(0, 3)).toByteArray();
+    const QByteArray stored = provider.Rest().toByteArray();
 
     const MessageQuery query = MessageQuery::Run(stored, conditions);
 

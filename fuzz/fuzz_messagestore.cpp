@@ -5,9 +5,9 @@
 #include "base/NegatedFile.h"
 #include "store/MessageStore.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <fuzzer/FuzzedDataProvider.h>
 
 using namespace MessageStoreFormat;
 
@@ -57,21 +57,26 @@ QByteArray ReadFile(const QString& path) {
 }
 } // namespace
 
+// The store's writer thread reports to the store through the event loop.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.dat"));
 
     // The store's own bytes come first; what the input picks besides is taken from its end.
-    FuzzedDataProvider provider(data, size);
-    const quint8 shownBits = provider.ConsumeIntegral<quint8>();
-    const int retention = provider.ConsumeIntegralInRange(1, 30);
-    const int mailbox = provider.ConsumeIntegralInRange(1, 7);
-    const bool matched = provider.ConsumeBool();
+    FuzzSupport::Picks provider(data, size);
+    const quint8 shownBits = provider.Any<quint8>();
+    const int retention = provider.InRange(1, 30);
+    const int mailbox = provider.InRange(1, 7);
+    const bool matched = provider.Bool();
     // Counted messages are numbered from 1; a number 0 reads as "no message yet".
-    const qint64 counter = provider.ConsumeIntegralInRange<qint64>(1, 999999999999);
-    const qsizetype labelLength = provider.ConsumeIntegralInRange(0, 12);
-    const std::vector<uint8_t> rest = provider.ConsumeRemainingBytes<uint8_t>();
-    const QByteArrayView stored = FuzzSupport::Bytes(rest.data(), rest.size());
+    const qint64 counter = provider.InRange<qint64>(1, 999999999999);
+    const qsizetype labelLength = provider.InRange(0, 12);
+    const QByteArrayView stored = provider.Rest();
 
     const QList<Message> messages = CheckedDecode(stored);
     (void)FormatStoredLine(stored);

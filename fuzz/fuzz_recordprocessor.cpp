@@ -5,8 +5,6 @@
 #include "link/LineAssembler.h"
 #include "pipeline/RecordProcessor.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 namespace {
 bool HasLineBreak(QByteArrayView bytes) {
     return bytes.contains('\r') || bytes.contains('\n');
@@ -43,7 +41,10 @@ void Check(QByteArrayView record, const MailboxTable& mailboxes, qint64 counter,
             FUZZ_CHECK(out.newName.isEmpty() && out.labelText == info.name && out.shown == info.shown);
         if (assembled) {
             FUZZ_CHECK(out.maskedText.size() == out.recordText.size());
-            FUZZ_CHECK(record.sliced(2).startsWith(out.recordText));
+            // The text is the record's, line breaks left out, short of at most its end mark.
+            QByteArray text = record.sliced(2).toByteArray();
+            text.removeIf([](char c) { return c == '\r' || c == '\n'; });
+            FUZZ_CHECK(text.startsWith(out.recordText) && text.size() - out.recordText.size() <= 1);
         }
         break;
     }
@@ -52,13 +53,12 @@ void Check(QByteArrayView record, const MailboxTable& mailboxes, qint64 counter,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider provider(data, size);
-    const quint8 named = provider.ConsumeIntegral<quint8>();
-    const quint8 shown = provider.ConsumeIntegral<quint8>();
-    const bool bannerEmpty = provider.ConsumeBool();
-    const qint64 counter = provider.ConsumeIntegralInRange<qint64>(0, 99999999);
-    const std::vector<uint8_t> rest = provider.ConsumeRemainingBytes<uint8_t>();
-    const QByteArrayView bytes = FuzzSupport::Bytes(rest.data(), rest.size());
+    FuzzSupport::Picks provider(data, size);
+    const quint8 named = provider.Any<quint8>();
+    const quint8 shown = provider.Any<quint8>();
+    const bool bannerEmpty = provider.Bool();
+    const qint64 counter = provider.InRange<qint64>(0, 99999999);
+    const QByteArrayView bytes = provider.Rest();
 
     MailboxTable mailboxes;
     for (int k = 0; k < kMailboxCount; ++k) {

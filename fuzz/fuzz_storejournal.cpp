@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <fuzzer/FuzzedDataProvider.h>
 
 using namespace MessageStoreFormat;
 
@@ -25,11 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = dir.filePath(QStringLiteral("data.dat"));
 
     // The input is the journal; its last bytes pick how data.dat looks beside it.
-    FuzzedDataProvider provider(data, size);
-    const int storedRecords = provider.ConsumeIntegralInRange(0, 3);
-    const bool appendSound = provider.ConsumeBool();
-    const std::vector<uint8_t> rest = provider.ConsumeRemainingBytes<uint8_t>();
-    const QByteArrayView journal = FuzzSupport::Bytes(rest.data(), rest.size());
+    FuzzSupport::Picks provider(data, size);
+    const int storedRecords = provider.InRange(0, 3);
+    const bool appendSound = provider.Bool();
+    const QByteArrayView journal = provider.Rest();
 
     const StoreJournal::Entries entries = StoreJournal::Decode(journal);
     FUZZ_CHECK(entries.damagedBytes >= 0 && entries.damagedBytes <= journal.size());

@@ -55,11 +55,20 @@ void TestAttention::damagedFiles_data() {
     QTest::newRow("no CR after the LF") << QByteArray("\nab1\r\r\ncd1") << Words{{"ab", true, {}}};
     QTest::newRow("CR right after the LF") << QByteArray("\n\r\r\nab1\r\r") << Words{{{}, false, {}}, {"ab", true, {}}};
     QTest::newRow("one-byte word part is the flag") << QByteArray("\n1\r\r") << Words{{{}, true, {}}};
+    QTest::newRow("two LFs before the flag's CR") << QByteArray("\nab\ncd1\r\r") << Words{{"cd", true, {}}};
+    QTest::newRow("an LF in the sound path begins the next entry")
+        << QByteArray("\nab1\rC:\\a\ncd0\r\r") << Words{{"ab", true, "C:\\a"}, {"cd", false, {}}};
+    QTest::newRow("LF CR LF") << QByteArray("\n\r\n") << Words{{{}, false, {}}};
 }
 
 void TestAttention::damagedFiles() {
     QFETCH(QByteArray, plain);
-    QTEST(AttentionWordFormat::Words(plain), "words");
+    QFETCH(Words, words);
+    QCOMPARE(AttentionWordFormat::Words(plain), words);
+    // Written back, every entry reads as it did: a rewrite of a damaged file changes no word.
+    QCOMPARE(AttentionWordFormat::Words(AttentionWordFormat::Encode(words)), words);
+    for (const AttentionWordFormat::Entry& entry : AttentionWordFormat::Parse(plain))
+        QCOMPARE(AttentionWordFormat::Words(plain.sliced(entry.begin, entry.end - entry.begin)), Words{entry.value});
 }
 
 // The word-list dialog edits the file image in place through the entry spans.

@@ -134,6 +134,22 @@ private Q_SLOTS:
         }
     }
 
+    // Long damaged stretches holding the characters, with and without start bytes, around records
+    // of two mailboxes: exactly the sound records are found.
+    void damagedStretchesHoldingTheCharacters() {
+        const QByteArray a = StoreOf({{1, 2, "label", "first xyz", At(5)}});
+        const QByteArray b = StoreOf({{2, 1, "label", "second xyz", At(5)}});
+        const QByteArray stored = NegatedFile::Negate(QByteArray("\nxyz").repeated(3000)) + a +
+                                  NegatedFile::Negate(QByteArray("xyz").repeated(3000)) + b +
+                                  NegatedFile::Negate(QByteArray("\n\x01"
+                                                                 "0001\rxyz")
+                                                          .repeated(3000));
+        QCOMPARE(MessageQuery::Run(stored, {0, "xyz", {}}).Count(), 2);
+        const MessageQuery second = MessageQuery::Run(stored, {2, "xyz", {}});
+        QCOMPARE(second.Count(), 1);
+        QVERIFY(second.Entry(0, MessageQuery::Text::Plain).contains("second xyz"));
+    }
+
     void compactedKeepsTheTexts() {
         const MessageQuery query = MessageQuery::Run(m_store, {3, {}, {}});
         const MessageQuery compact = query.Compacted();

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,40 @@ QStringList Times(const QByteArray& stored) {
     return times;
 }
 constexpr std::array<bool, 7> kAllShown{true, true, true, true, true, true, true};
+
+// The walk read plainly: every start byte in turn, the first CR after it, the next CR, then the
+// fields; a start byte with no two CRs behind it ends the walk. Slow on damage, plain to check.
+QList<std::array<qsizetype, 3>> PlainWalk(QByteArrayView s) {
+    QList<std::array<qsizetype, 3>> spans;
+    const auto digitsAt = [&](qsizetype at, qsizetype n) { return n >= 1 && StoredDecimal(s.sliced(at, n)) >= 0; };
+    for (qsizetype b = s.indexOf('\xF6'); b >= 0; b = s.indexOf('\xF6', b + 1)) {
+        const qsizetype n = s.indexOf('\xF3', b + 1);
+        const qsizetype e = n < 0 ? -1 : s.indexOf('\xF3', n + 1);
+        if (e < 0)
+            break;
+        const int mailbox = static_cast<unsigned char>(NegatedFile::Byte(s[b + 1]));
+        const char matched = NegatedFile::Byte(s[b + 2]);
+        const qsizetype digits = n - b - 3;
+        if (mailbox >= 1 && mailbox <= 7 && (matched == '0' || matched == '1') && digits <= 18 &&
+            digitsAt(b + 3, digits) && e - n - 1 >= kTimeDigits && digitsAt(e - kTimeDigits, kTimeDigits)) {
+            spans.append({b, n, e});
+            b = e;
+        }
+    }
+    return spans;
+}
+
+QList<std::array<qsizetype, 3>> Walk(QByteArrayView s) {
+    QList<std::array<qsizetype, 3>> spans;
+    for (auto r = NextRecord(s, 0); r; r = NextRecord(s, r->end + 1)) {
+        spans.append({r->begin, r->numberEnd, r->end});
+        // Each record is one that begins exactly there.
+        const auto at = RecordAt(s, r->begin);
+        if (!at || at->end != r->end)
+            spans.append({-1, -1, -1});
+    }
+    return spans;
+}
 } // namespace
 
 class TestMessageStore : public QObject {
@@ -62,6 +97,8 @@ private Q_SLOTS:
     void restartContinuesTheCounter();
     void damagedStore_data();
     void damagedStore();
+    void walkAgreesWithThePlainReading_data();
+    void walkAgreesWithThePlainReading();
     void failedWritesKeepMessages();
     void unreadableStoreIsNeverReplaced();
     void externalChangeIsRespected();
@@ -274,6 +311,61 @@ void TestMessageStore::damagedStore_data() {
                                             b
                                      << QStringList{tb};
     QTest::newRow("only a start byte") << Plain("\n") << QStringList{};
+    QTest::newRow("a long run of start bytes") << QByteArray(5000, '\xF6') + a + b << QStringList{ta, tb};
+    QTest::newRow("start bytes with no end behind them") << a + QByteArray(5000, '\xF6') << QStringList{ta};
+    QTest::newRow("a number of 18 digits") << Plain("\n\x01"
+                                                    "0"
+                                                    "000000000000000001\rab       x20040315010000\r") +
+                                                  b
+                                           << QStringList{ta, tb};
+    QTest::newRow("a number of 19 digits") << Plain("\n\x01"
+                                                    "0"
+                                                    "0000000000000000001\rab       x20040315010000\r") +
+                                                  b
+                                           << QStringList{tb};
+    QTest::newRow("a front with no end, then records") << Plain("\n\x01"
+                                                                "0001\rab") +
+                                                              b
+                                                       << QStringList{tb};
+}
+
+// The records found are those of the plain reading, and each is found where it begins, whatever
+// the damage around them.
+void TestMessageStore::walkAgreesWithThePlainReading_data() {
+    QTest::addColumn<QByteArray>("stored");
+    const QByteArray a = Store({{"2004-03-15 01:00:00", 1, 2, "a", "x"}});
+    const QByteArray b = Store({{"2004-03-14 00:30:00", 7, 123456, "label four", "y", true}});
+    QTest::newRow("sound") << a + b + a;
+    QTest::newRow("a record missing its closing CR") << a.first(a.size() - 1) + b;
+    QTest::newRow("a record missing its number's CR") << a.first(8) + a.sliced(9) + b;
+    QTest::newRow("a start byte for a mailbox byte") << Plain("\n") + a.sliced(1) + b;
+    QTest::newRow("start bytes among the digits") << a.first(4) + QByteArray(3, '\xF6') + a.sliced(4) + b;
+    // Records, their pieces and bytes that look like every kind of field, mixed by a fixed seed:
+    // a thousand small stores.
+    const char alphabet[] = "\xF6\xF6\xF3\xF3\xFF\xF9\xCF\xD0\xCE\xC7z";
+    QRandomGenerator random(25);
+    for (int i = 0; i < 1000; ++i) {
+        QByteArray stored;
+        while (stored.size() < 200) {
+            const QByteArray& record = random.bounded(2) ? a : b;
+            const int cut = random.bounded(int(record.size()));
+            const int kind = random.bounded(16);
+            if (kind == 0)
+                stored += record;
+            else if (kind == 1)
+                stored += record.first(cut);
+            else if (kind == 2)
+                stored += record.sliced(cut);
+            else
+                stored += alphabet[random.bounded(int(sizeof(alphabet) - 1))];
+        }
+        QTest::addRow("mixed %d", i) << stored;
+    }
+}
+
+void TestMessageStore::walkAgreesWithThePlainReading() {
+    QFETCH(QByteArray, stored);
+    QCOMPARE(Walk(stored), PlainWalk(stored));
 }
 
 void TestMessageStore::damagedStore() {

@@ -124,6 +124,21 @@ void TestStoreJournal::decode_data() {
     QTest::newRow("sound check over no record")
         << firstTwo + StoreJournal::EncodeEntry("not a record") << QList<qint64>{1, 2} << true;
     QTest::newRow("base first") << StoreJournal::EncodeBase({123, 456}) + sound << QList<qint64>{1, 2, 3} << false;
+    QTest::newRow("sound check over a record and more")
+        << firstTwo + StoreJournal::EncodeEntry(Record(3) + "x") << QList<qint64>{1, 2} << true;
+    QTest::newRow("sound check over more and a record")
+        << firstTwo + StoreJournal::EncodeEntry("x" + Record(3)) << QList<qint64>{1, 2} << true;
+    QTest::newRow("sound check over two records")
+        << Entries({1}) + StoreJournal::EncodeEntry(Record(2) + Record(3)) << QList<qint64>{1} << true;
+    // A header whose length reaches over the entries behind it: they are read all the same.
+    QByteArray over = last.first(12);
+    over[4] = char(0);
+    over[5] = char(1); // 256 bytes
+    over[6] = char(0);
+    over[7] = char(0);
+    QTest::newRow("a damaged header over later entries") << over + sound << QList<qint64>{1, 2, 3} << true;
+    QTest::newRow("a run of damaged headers")
+        << over.repeated(2000) + Entries({1}) + over.repeated(2000) + Entries({2}) << QList<qint64>{1, 2} << true;
 }
 
 void TestStoreJournal::decode() {

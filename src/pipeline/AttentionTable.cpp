@@ -10,12 +10,15 @@ QList<Entry> Parse(QByteArrayView plain) {
     QList<Entry> entries;
     qsizetype pos = 0;
     while (pos < plain.size()) {
-        const qsizetype lf = plain.indexOf('\n', pos);
+        qsizetype lf = plain.indexOf('\n', pos);
         if (lf < 0)
             break;
         const qsizetype flagCr = plain.indexOf('\r', lf + 1);
         if (flagCr < 0)
             break;
+        // A second LF before the CR means the entry it began was cut short: the later one counts,
+        // so no word holds a line break and a rewrite keeps every word as read.
+        lf += plain.sliced(lf, flagCr - lf).lastIndexOf('\n');
         Entry entry;
         entry.begin = lf;
         // A CR right after the LF leaves no room for a flag: an empty word without a prompt.
@@ -23,10 +26,12 @@ QList<Entry> Parse(QByteArrayView plain) {
         entry.flagPos = hasFlag ? flagCr - 1 : -1;
         entry.value.word = plain.sliced(lf + 1, (hasFlag ? flagCr - 1 : flagCr) - (lf + 1)).toByteArray();
         entry.value.prompt = hasFlag && plain[flagCr - 1] == '1';
-        qsizetype pathEnd = plain.indexOf('\r', flagCr + 1);
-        entry.end = pathEnd < 0 ? plain.size() : pathEnd + 1;
-        if (pathEnd < 0)
-            pathEnd = plain.size();
+        // The sound path ends at the next CR; an LF before it begins the next entry and leaves
+        // this one cut there, as the end of the data does.
+        qsizetype pathEnd = flagCr + 1;
+        while (pathEnd < plain.size() && plain[pathEnd] != '\r' && plain[pathEnd] != '\n')
+            ++pathEnd;
+        entry.end = pathEnd < plain.size() && plain[pathEnd] == '\r' ? pathEnd + 1 : pathEnd;
         entry.value.soundPath = plain.sliced(flagCr + 1, pathEnd - (flagCr + 1)).toByteArray();
         entries.append(std::move(entry));
         pos = entries.last().end;

@@ -30,7 +30,9 @@ struct Entry {
 // Finds an LF; the word runs up to the byte just before the next CR, which is the prompt flag
 // (only '1' means true); the sound path runs from after that CR to the next CR. An entry whose
 // sound path is cut by the end of the data ends there; one without a CR after its LF is not an
-// entry.
+// entry. A damaged file reads as Encode would write it: of two LFs before a CR the later begins
+// the entry, and an LF in the sound path ends it and begins the next; no word or path holds a
+// line break.
 QList<Entry> Parse(QByteArrayView plain);
 QList<AttentionWord> Words(QByteArrayView plain);
 

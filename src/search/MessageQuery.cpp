@@ -121,23 +121,29 @@ MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditi
     // in are looked at.
     const QByteArray needle = NegatedFile::Negate(conditions.characters);
     const qsizetype g = needle.size();
-    qsizetype walked = 0; // every record before this has been decided
-    qsizetype from = 0;   // where the next occurrence is looked for
+    qsizetype walked = 0;     // every record before this has been decided
+    qsizetype from = 0;       // where the next occurrence is looked for
+    qsizetype scanned = 0;    // the start bytes before this have been looked for ...
+    qsizetype lastStart = -1; // ... and this is the last of them
     for (;;) {
         const qsizetype hit = FindFrom(stored, from, needle);
         if (hit < 0)
             break;
-        const qsizetype begin = LastStartBefore(stored, walked, hit);
+        // The last start byte in [walked, hit). The occurrences come in order, so each stretch
+        // is looked through once however many occurrences a damaged stretch holds.
+        const qsizetype nearer = LastStartBefore(stored, std::max(walked, scanned), hit);
+        const qsizetype begin = nearer >= 0 ? nearer : (lastStart >= walked ? lastStart : -1);
+        scanned = hit;
+        lastStart = begin;
         // An occurrence in a record of another mailbox decides nothing: no need to find the
         // record's end. Most occurrences end here when one mailbox is asked for.
         if (begin < 0 || (oneMailbox && MailboxByte(stored, begin) != mailbox)) {
             from = hit + 1;
             continue;
         }
-        const auto r = MessageStoreFormat::NextRecord(stored, begin);
-        if (!r)
-            break;               // no whole record from here on
-        if (r->begin != begin) { // that start byte begins no record, so the occurrence lies in none
+        const auto r = MessageStoreFormat::RecordAt(stored, begin);
+        if (!r) { // that start byte begins no record, so the occurrence lies in none; it is not tried again
+            walked = begin + 1;
             from = hit + 1;
             continue;
         }

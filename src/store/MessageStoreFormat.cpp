@@ -6,7 +6,11 @@
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -31,52 +35,123 @@ const QByteArray& DateWord(int index) {
 
 namespace MessageStoreFormat {
 
+namespace {
+
+enum class Probe { Record, NotRecord, NoRecordBehind };
+
+// Whether a sound record begins at begin (a stored LF). The fixed fields are checked before the
+// closing CR is looked for, and the number's CR must follow its at most kMaxNumberDigits digits:
+// a start byte that begins no record costs only the bytes up to the next CR. NoRecordBehind
+// says that neither this start byte nor any later one can begin a record, since the data ends
+// before the CRs they would need.
+Probe ProbeRecord(const char* data, const char* last, const char* begin, RecordSpan& span) {
+    if (last - begin < 3)
+        return Probe::NoRecordBehind;
+    span.mailbox = static_cast<unsigned char>(NegatedFile::Byte(begin[kMailboxOffset]));
+    const char matched = NegatedFile::Byte(begin[kMatchedOffset]);
+    if (span.mailbox < 1 || span.mailbox > kMailboxCount || (matched != '0' && matched != '1'))
+        return Probe::NotRecord;
+    span.matched = matched == '1';
+    const char* const digitsBegin = begin + kCounterOffset;
+    const char* const digitsLast = std::min(last, digitsBegin + kMaxNumberDigits + 1);
+    const char* numberEnd = digitsBegin;
+    while (numberEnd < digitsLast && 0xD0u - static_cast<unsigned char>(*numberEnd) <= 9)
+        ++numberEnd;
+    if (numberEnd == last)
+        return Probe::NoRecordBehind; // the digits run to the end of the data
+    const qsizetype digits = numberEnd - digitsBegin;
+    if (*numberEnd != kStoredCr || digits < 1 || digits > kMaxNumberDigits)
+        return Probe::NotRecord;
+    // No stored LF lies among the fixed fields, so this CR closes the number of no other start
+    // byte: each stretch between two CRs is searched once whatever the damage.
+    const char* const end =
+        static_cast<const char*>(std::memchr(numberEnd + 1, kStoredCr, size_t(last - numberEnd - 1)));
+    if (!end)
+        return Probe::NoRecordBehind;
+    if (end - numberEnd - 1 < kTimeDigits)
+        return Probe::NotRecord;
+    const char* const t = end - kTimeDigits;
+    span.number = StoredDecimal({digitsBegin, digits});
+    span.year = int(StoredDecimal({t, 4}));
+    span.month = int(StoredDecimal({t + 4, 2}));
+    span.day = int(StoredDecimal({t + 6, 2}));
+    if (span.year < 0 || span.month < 0 || span.day < 0 || StoredDecimal({t + 8, 6}) < 0)
+        return Probe::NotRecord;
+    span.begin = begin - data;
+    span.numberEnd = numberEnd - data;
+    span.end = end - data;
+    return Probe::Record;
+}
+
+// The first start byte at or after from that a mailbox byte and a matched flag follow, or nullptr:
+// no other can begin a record, nor one without those two bytes behind it. Damage such as a long
+// run of start bytes is passed sixteen bytes at a time.
+const char* NextStart(const char* from, const char* last) {
+    constexpr char kStoredOne = NegatedFile::Byte('1'), kStoredZero = NegatedFile::Byte('0');
+    constexpr unsigned char kLowestMailbox = static_cast<unsigned char>(NegatedFile::Byte(7)); // 1 is 0xFF
+    const auto starts = [&](const char* p) {
+        return p[0] == kStoredLf && static_cast<unsigned char>(p[1]) >= kLowestMailbox &&
+               (p[2] == kStoredOne || p[2] == kStoredZero);
+    };
+    if (last - from < 3)
+        return nullptr;
+    const char* const end = last - 2;
+    // Most records follow one another directly.
+    if (starts(from))
+        return from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8(kStoredLf);
+    const __m128i lowestMailbox = _mm_set1_epi8(static_cast<char>(kLowestMailbox));
+    const __m128i one = _mm_set1_epi8(kStoredOne), zero = _mm_set1_epi8(kStoredZero);
+    for (; end - from >= 16; from += 16) {
+        const auto at = [from](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)); };
+        const __m128i mailbox = at(1), flag = at(2);
+        const __m128i hits =
+            _mm_and_si128(_mm_cmpeq_epi8(at(0), lf),
+                          _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(mailbox, lowestMailbox), mailbox),
+                                        _mm_or_si128(_mm_cmpeq_epi8(flag, one), _mm_cmpeq_epi8(flag, zero))));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hits)))
+            return from + std::countr_zero(mask);
+    }
+#endif
+    for (; from < end; ++from) {
+        if (starts(from))
+            return from;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<RecordSpan> RecordAt(QByteArrayView stored, qsizetype pos) {
+    RecordSpan span;
+    if (pos < 0 || pos >= stored.size() || stored[pos] != kStoredLf ||
+        ProbeRecord(stored.data(), stored.data() + stored.size(), stored.data() + pos, span) != Probe::Record)
+        return std::nullopt;
+    return span;
+}
+
 std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos) {
-    // The purge walks every record of the store at start-up: plain pointers and memchr here.
+    // The purge walks every record of the store at start-up: plain pointers here.
     const char* const data = stored.data();
     const char* const last = data + stored.size();
-    // Most searches end within a few bytes: look there before calling memchr.
-    const auto find = [last](const char* from, char c) -> const char* {
-        for (const char* near = std::min(from + 8, last); from < near; ++from)
-            if (*from == c)
-                return from;
-        return from < last ? static_cast<const char*>(std::memchr(from, c, size_t(last - from))) : nullptr;
-    };
     const char* from = data + qMax<qsizetype>(pos, 0);
     while (from < last) {
-        const char* const begin = find(from, kStoredLf);
+        const char* const begin = NextStart(from, last);
         if (!begin)
             return std::nullopt;
-        const char* const numberEnd = find(begin + 1, kStoredCr);
-        if (!numberEnd)
-            return std::nullopt;
-        const char* const end = find(numberEnd + 1, kStoredCr);
-        if (!end)
-            return std::nullopt;
-
         RecordSpan span;
-        span.begin = begin - data;
-        span.numberEnd = numberEnd - data;
-        span.end = end - data;
-        const qsizetype digits = numberEnd - (begin + kCounterOffset);
-        bool sound = digits >= 1 && digits <= kMaxNumberDigits && end - numberEnd - 1 >= kTimeDigits;
-        if (sound) {
-            span.mailbox = static_cast<unsigned char>(NegatedFile::Byte(begin[kMailboxOffset]));
-            const char matched = NegatedFile::Byte(begin[kMatchedOffset]);
-            span.matched = matched == '1';
-            span.number = StoredDecimal({begin + kCounterOffset, digits});
-            const char* const t = end - kTimeDigits;
-            span.year = int(StoredDecimal({t, 4}));
-            span.month = int(StoredDecimal({t + 4, 2}));
-            span.day = int(StoredDecimal({t + 6, 2}));
-            sound = span.mailbox >= 1 && span.mailbox <= kMailboxCount && (matched == '0' || matched == '1') &&
-                    span.number >= 0 && span.year >= 0 && span.month >= 0 && span.day >= 0 &&
-                    StoredDecimal({t + 8, 6}) >= 0;
-        }
-        if (sound)
+        switch (ProbeRecord(data, last, begin, span)) {
+        case Probe::Record:
             return span;
-        // Not a record: junk that happens to hold a start byte. Look for the next start.
-        from = begin + 1;
+        case Probe::NoRecordBehind:
+            return std::nullopt;
+        case Probe::NotRecord:
+            // Junk that happens to look like a record's front: the next start byte is tried, and
+            // this one is never looked at again.
+            from = begin + 1;
+            break;
+        }
     }
     return std::nullopt;
 }

@@ -61,7 +61,10 @@ struct RecordSpan {
 
 // The next sound record at or after pos in the stored bytes. Bytes that do not form a record
 // are skipped; a record cut by the end of the data ends the walk (nothing is returned).
+// The walk costs time in proportion to the bytes it passes, whatever they hold.
 std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos);
+// The sound record that begins exactly at pos, or nothing; looks at no other start byte.
+std::optional<RecordSpan> RecordAt(QByteArrayView stored, qsizetype pos);
 
 // The decimal value of stored digits, or -1 when one of them is not a digit. Every record read
 // goes through it: inline.

@@ -28,10 +28,13 @@ quint32 Crc32(QByteArrayView a, QByteArrayView b) {
     return quint32(crc);
 }
 
-// Whether the bytes are one whole data.dat record and nothing else.
+// Whether the bytes are one whole data.dat record and nothing else: only a record at their
+// start is looked at, never one further in.
 bool IsOneRecord(QByteArrayView record) {
-    const auto span = MessageStoreFormat::NextRecord(record, 0);
-    return span && span->begin == 0 && span->end == record.size() - 1;
+    if (record.isEmpty() || record.back() != static_cast<char>(0xF3)) // a record ends in a stored CR
+        return false;
+    const auto span = MessageStoreFormat::RecordAt(record, 0);
+    return span && span->end == record.size() - 1;
 }
 
 } // namespace
@@ -93,19 +96,22 @@ Entries Decode(QByteArrayView journal) {
             sound = length <= kMaxRecordSize && journal.size() - at - kHeaderSize >= qsizetype(length);
         }
         QByteArrayView record;
+        bool base = false;
         if (sound) {
+            // The shape first, the check last: a damaged header costs no more than the bytes it
+            // claims that really form a record, so damage is read in linear time.
             record = journal.sliced(at + kHeaderSize, length);
+            base = record.size() == kBaseSize && record.startsWith(QByteArrayView(kBaseTag, sizeof(kBaseTag)));
             const quint32 check = qFromLittleEndian<quint32>(journal.data() + at + kMarkSize + 4);
-            sound = check == Crc32(journal.sliced(at + kMarkSize, 4), record);
+            sound = (base || IsOneRecord(record)) && check == Crc32(journal.sliced(at + kMarkSize, 4), record);
         }
-        if (sound && record.size() == kBaseSize && record.startsWith(QByteArrayView(kBaseTag, sizeof(kBaseTag)))) {
+        if (sound && base) {
             if (!entries.base && entries.records.isEmpty())
                 entries.base = Base{qint64(qFromLittleEndian<quint64>(record.data() + sizeof(kBaseTag))),
                                     qFromLittleEndian<quint32>(record.data() + sizeof(kBaseTag) + 8)};
             pos = at + kHeaderSize + length;
             continue;
         }
-        sound = sound && IsOneRecord(record);
         if (!sound) {
             // Damaged or torn: look for the next mark behind this one.
             entries.damagedBytes += qMin(journal.size() - at, qsizetype(1));
@@ -125,8 +131,8 @@ Entries Decode(QByteArrayView journal) {
 qsizetype AppliedCount(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base) {
     if (base && BaseOf(stored) == *base)
         return 0;
-    const auto newest = MessageStoreFormat::NextRecord(stored, 0);
-    if (!newest || newest->begin != 0)
+    const auto newest = MessageStoreFormat::RecordAt(stored, 0);
+    if (!newest)
         return 0;
     const QByteArrayView first = stored.first(newest->end + 1);
     for (qsizetype j = records.size() - 1; j >= 0; --j) {
