@@ -52,6 +52,24 @@ QByteArray GbkText(QRandomGenerator& random) {
     return text + QByteArray::number(random.bounded(1000000, 9999999));
 }
 
+// A receiver on port 1 by a link to the first of two pseudo-terminals (the second is another
+// node to plug in later), its link's signals watched.
+struct LinkedReceiver {
+    LinkedReceiver(const QTemporaryDir& dir, const QString& name)
+        : link(dir.filePath(name)), linked(QFile::link(first->Path(), link)),
+          receiver(dir.filePath(QStringLiteral("ports.ini")), link) {}
+    QString link;
+    std::unique_ptr<PtyMaster> first = std::make_unique<PtyMaster>();
+    std::unique_ptr<PtyMaster> second = std::make_unique<PtyMaster>();
+    bool linked;
+    Receiver receiver;
+    ReceiverSession& session = receiver.session;
+    QSignalSpy lost{&session, &ReceiverSession::DeviceLost};
+    QSignalSpy stillAway{&session, &ReceiverSession::StillAway};
+    QSignalSpy back{&session, &ReceiverSession::DeviceBack};
+    QSignalSpy closed{&session, &ReceiverSession::Closed};
+};
+
 // Whether every expected record arrived, in order, whatever else came between them.
 bool AllArrivedInOrder(const QList<QByteArray>& received, const QList<QByteArray>& expected) {
     qsizetype at = 0;
@@ -77,6 +95,10 @@ private Q_SLOTS:
     void deviceLostIsReportedOnce();
     void sessionReadsOnlyWhileReadingIsOn();
     void sessionForwardsTheLinkState();
+    void reopensBehindTheSameLink();
+    void awayReasons_data();
+    void awayReasons();
+    void awayWhileTheDeviceIsHeld();
     void simulatorRecordsAllArrive();
     void simulatorEndsWithItsOwner();
     void demoRunsOnTheSimulator();
@@ -350,6 +372,107 @@ void TestLink::sessionForwardsTheLinkState() {
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWaitMs);
     QVERIFY(!session.IsOpen());
     QVERIFY(!session.Open(1, 9600));
+}
+
+// A device given by a link, pulled and plugged back as a new node behind the same link: the
+// session opens it again by the link, and every record sent before and after arrives once.
+void TestLink::reopensBehindTheSameLink() {
+    LinkedReceiver r(m_dir, QStringLiteral("ttyUSB-by-id"));
+    QVERIFY(r.linked);
+    ReceiverSession& session = r.session;
+    const auto& first = r.first;
+    const auto& second = r.second;
+    Receiver& receiver = r.receiver;
+    QSignalSpy &lost = r.lost, &stillAway = r.stillAway, &back = r.back;
+    const QString& link = r.link;
+    QVERIFY(session.Open(1, 9600));
+
+    const QList<QByteArray> before{Record(1, "before one"), Record(2, "before two")};
+    for (const QByteArray& record : before)
+        QVERIFY(first->Write(record + "\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.records, before, kWaitMs);
+
+    first->Close();
+    QVERIFY(lost.wait(kWaitMs));
+    QVERIFY(QFile::remove(link)); // unplugged, its link goes too
+    QVERIFY(!session.IsOpen());
+    QVERIFY(session.IsAway());
+    // A few attempts find nothing behind the link: no more signals than the loss.
+    QTest::qWait(2 * CSerialLink::kReopenMs + 500);
+    QCOMPARE(stillAway.count(), 0);
+    QVERIFY(QFile::link(second->Path(), link));
+    QVERIFY(back.wait(kWaitMs));
+    QVERIFY(session.IsOpen() && !session.IsAway());
+    QCOMPARE(session.Link().Device(), link);
+    QVERIFY(session.Link().Rts());
+
+    const QList<QByteArray> after{Record(3, "after one"), Record(4, "after two")};
+    for (const QByteArray& record : after)
+        QVERIFY(second->Write(record + "\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.records, before + after, kWaitMs);
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(back.count(), 1);
+    QVERIFY(QFile::remove(link));
+}
+
+// Why a device that went away cannot be opened again, and what the status bar says meanwhile.
+void TestLink::awayReasons_data() {
+    QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<bool>("accessible");
+    QTest::addColumn<CSerialLink::Away>("reason");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("device removed") << QSerialPort::DeviceNotFoundError << false << CSerialLink::Away::Removed
+                                    << QStringLiteral("COM1 已经断开，等待重新接入");
+    QTest::newRow("permission lost") << QSerialPort::PermissionError << false << CSerialLink::Away::NoPermission
+                                     << QStringLiteral("COM1 无权访问，等待恢复");
+    QTest::newRow("device busy") << QSerialPort::PermissionError << true << CSerialLink::Away::Busy
+                                 << QStringLiteral("COM1 被其他软件占用，等待释放");
+    QTest::newRow("other failure on a device that is there")
+        << QSerialPort::OpenError << true << CSerialLink::Away::Busy << QStringLiteral("COM1 被其他软件占用，等待释放");
+}
+
+void TestLink::awayReasons() {
+    QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(bool, accessible);
+    QFETCH(CSerialLink::Away, reason);
+    QCOMPARE(CSerialLink::ReasonFor(error, accessible), reason);
+    QTEST(ReceiverSession::AwayText(QStringLiteral("COM1"), reason), "text");
+}
+
+// Back behind its link but held by another program: the session says so once, and opens it
+// when it is free. Power off while away ends the waiting.
+void TestLink::awayWhileTheDeviceIsHeld() {
+    LinkedReceiver r(m_dir, QStringLiteral("ttyUSB-held"));
+    QVERIFY(r.linked);
+    ReceiverSession& session = r.session;
+    const auto& first = r.first;
+    PtyMaster& second = *r.second;
+    QSignalSpy &stillAway = r.stillAway, &back = r.back, &closed = r.closed;
+    const QString& link = r.link;
+    QVERIFY(session.Open(1, 9600));
+    first->Close();
+    QTRY_VERIFY_WITH_TIMEOUT(session.IsAway(), kWaitMs);
+    QVERIFY(QFile::remove(link));
+
+    // Plugged back, and at once taken by another program through the same link.
+    QVERIFY(QFile::link(second.Path(), link));
+    auto other = std::make_unique<CSerialLink>();
+    QVERIFY(other->OpenPort(link, 9600));
+    QVERIFY(stillAway.wait(kWaitMs));
+    QCOMPARE(stillAway.takeFirst().at(0).value<CSerialLink::Away>(), CSerialLink::Away::Busy);
+    QTest::qWait(2 * CSerialLink::kReopenMs + 500);
+    QCOMPARE(stillAway.count(), 0); // once per change, not per attempt
+    QVERIFY(session.IsAway());
+    other.reset();
+    QVERIFY(back.wait(kWaitMs));
+
+    // Pulled again, then switched off: no more attempts, and the link closes as usual.
+    second.Close();
+    QTRY_VERIFY_WITH_TIMEOUT(session.IsAway(), kWaitMs);
+    QVERIFY(QFile::remove(link));
+    session.Close();
+    QVERIFY(!session.IsAway());
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, kWaitMs);
 }
 
 void TestLink::randomBytesNeverCostARecord() {

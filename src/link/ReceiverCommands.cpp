@@ -18,9 +18,6 @@ QString OpenedText(const QString& port) {
 QString CannotOpenText(const QString& port) {
     return port + QStringLiteral(" 无法打开");
 }
-QString LostText(const QString& port) {
-    return port + QStringLiteral(" 已经断开");
-}
 QString CannotOpenWarning(const QString& port) {
     return QStringLiteral("端口“") + port + QStringLiteral("”未发现或者被其他软件占用，无法打开！");
 }
@@ -35,9 +32,22 @@ const QString kErrorCaption = QStringLiteral("错误");
 ReceiverCommands::ReceiverCommands(ReceiverSession& session, Settings& settings, CommandRouter& router, QWidget* parent)
     : QObject(parent), m_session(session), m_settings(settings), m_router(router), m_parent(parent) {
     connect(&m_session, &ReceiverSession::Closed, this, [this] { Q_EMIT PortStateChanged(kClosedText); });
-    connect(&m_session, &ReceiverSession::DeviceLost, this, [this] {
-        Q_EMIT PortStateChanged(LostText(QString::fromLatin1(m_settings.portName)));
+    // A device that went away is opened again by the link; meanwhile the status bar says why it
+    // cannot be, once per change, and a status query waits for it.
+    const auto port = [this] { return QString::fromLatin1(m_settings.portName); };
+    connect(&m_session, &ReceiverSession::DeviceLost, this, [this, port] {
+        m_statusQueryWhenBack = m_statusQueryWhenBack || m_session.IsStatusQueryRunning();
+        Q_EMIT PortStateChanged(ReceiverSession::AwayText(port(), CSerialLink::Away::Removed));
         m_router.UpdateCommandUi();
+    });
+    connect(&m_session, &ReceiverSession::StillAway, this, [this, port](CSerialLink::Away reason) {
+        Q_EMIT PortStateChanged(ReceiverSession::AwayText(port(), reason));
+    });
+    connect(&m_session, &ReceiverSession::DeviceBack, this, [this, port] {
+        Q_EMIT PortStateChanged(OpenedText(port()));
+        m_router.UpdateCommandUi();
+        if (std::exchange(m_statusQueryWhenBack, false))
+            QueryDeviceStatus();
     });
     connect(&m_session, &ReceiverSession::StatusQueryFinished, this, &ReceiverCommands::FinishStatusQuery);
 }
@@ -93,7 +103,8 @@ void ReceiverCommands::CloseLink() {
 }
 
 bool ReceiverCommands::IsLinkOpen() const {
-    return m_session.IsOpen();
+    // A link whose device is away is still meant to be open.
+    return m_session.IsOpen() || m_session.IsAway();
 }
 
 void ReceiverCommands::SwitchReceiverModel() {
@@ -114,8 +125,12 @@ bool ReceiverCommands::IsStatusQueryRunning() const {
 void ReceiverCommands::QueryDeviceStatus() {
     if (m_session.IsStatusQueryRunning())
         return;
-    m_session.SetReadingEnabled(false);
     Q_EMIT ReceiverStateChanged(kCheckingText);
+    if (m_session.IsAway()) { // asked when the device is back
+        m_statusQueryWhenBack = true;
+        return;
+    }
+    m_session.SetReadingEnabled(false);
     const bool openedForQuery = !IsLinkOpen();
     if (openedForQuery)
         OpenLink(); // a port that cannot be opened is reported; the attempts run all the same

@@ -57,4 +57,5 @@ private:
     std::function<bool()> m_quitRequested = [] { return false; };
     std::unique_ptr<InputBlocker> m_queryBlocker; // while the status query runs
     bool m_shutDown = false;
+    bool m_statusQueryWhenBack = false; // a status query asked for while the device was away
 };

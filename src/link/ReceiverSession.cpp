@@ -12,10 +12,33 @@ ReceiverSession::ReceiverSession(const QString& portsPath, QObject* parent) : QO
     connect(m_pollTimer, &QTimer::timeout, this, &ReceiverSession::PollStorage);
     connect(&m_link, &CSerialLink::DataReady, this, &ReceiverSession::ReadWaiting);
     connect(&m_link, &CSerialLink::Closed, this, &ReceiverSession::Closed);
-    connect(&m_link, &CSerialLink::DeviceLost, this, &ReceiverSession::DeviceLost);
+    connect(&m_link, &CSerialLink::DeviceLost, this, [this] {
+        Q_EMIT DeviceLost();
+        // The receiver cannot answer through a vanished device: that is no fault of the receiver.
+        if (m_query)
+            FinishStatusQuery(true);
+    });
+    connect(&m_link, &CSerialLink::StillAway, this, &ReceiverSession::StillAway);
+    connect(&m_link, &CSerialLink::DeviceBack, this, [this] {
+        Q_EMIT DeviceBack();
+        if (m_link.BytesWaiting() > 0)
+            QTimer::singleShot(0, this, &ReceiverSession::ReadWaiting);
+    });
 }
 
 ReceiverSession::~ReceiverSession() = default;
+
+QString ReceiverSession::AwayText(const QString& port, CSerialLink::Away reason) {
+    switch (reason) {
+    case CSerialLink::Away::Removed:
+        break;
+    case CSerialLink::Away::NoPermission:
+        return port + QStringLiteral(" 无权访问，等待恢复");
+    case CSerialLink::Away::Busy:
+        return port + QStringLiteral(" 被其他软件占用，等待释放");
+    }
+    return port + QStringLiteral(" 已经断开，等待重新接入");
+}
 
 bool ReceiverSession::Open(int port, qint32 baudRate) {
     if (!m_link.OpenPort(m_ports.DeviceFor(port), baudRate))
@@ -46,6 +69,9 @@ ReceiverSession::Reopened ReceiverSession::SwitchModel(bool storageModel, int po
     if (wasOpen)
         Close();
     SetStorageModel(storageModel);
+    // A device that is away opens at the new rate when it is back.
+    if (IsAway())
+        m_link.ReopenAt(baudRate);
     if (!wasOpen)
         return Reopened::NotOpen;
     return Open(port, baudRate) ? Reopened::Opened : Reopened::Failed;

@@ -33,6 +33,10 @@ public:
     // Closes the link; a running status query ends first, quietly, its records passed on.
     void Close();
     bool IsOpen() const { return m_link.IsOpen(); }
+    // The device went away and is tried again every two seconds (CSerialLink).
+    bool IsAway() const { return m_link.IsAway(); }
+    // What the status bar says while the device of the port is away for that reason.
+    static QString AwayText(const QString& port, CSerialLink::Away reason);
 
     // While reading is off, what arrives waits in the link; turned on, it is read at once.
     void SetReadingEnabled(bool enabled);
@@ -48,7 +52,7 @@ public:
     bool StorageModel() const { return m_storageModel; }
     enum class Reopened { NotOpen, Opened, Failed };
     // Switches the receiver model; an open link is closed and opened again at the new model's
-    // baud rate.
+    // baud rate, a link whose device is away opens at that rate when the device is back.
     Reopened SwitchModel(bool storageModel, int port, qint32 baudRate);
 
     // Asks the receiver for its status in the current model; reading and the poll are off
@@ -60,8 +64,12 @@ Q_SIGNALS:
     void RecordReceived(const QByteArray& record);
     // The link has had its quiet time after closing.
     void Closed();
-    // The open device went away; the link is closed.
+    // The open device went away; the port is closed and the link away. A running status query
+    // ends quietly, as interrupted, after this.
     void DeviceLost();
+    void StillAway(CSerialLink::Away reason);
+    // Open again; what waited is read.
+    void DeviceBack();
     // The query's result, after the records that came meanwhile were handed on. interrupted:
     // the link was closed during the query.
     void StatusQueryFinished(const StatusQuery::Result& result, bool interrupted);

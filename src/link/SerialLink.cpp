@@ -3,13 +3,17 @@
 
 #include "base/Logging.h"
 
+#include <QFileInfo>
 #include <QThread>
+#include <unistd.h>
 
 CSerialLink::CSerialLink(QObject* parent) : QObject(parent) {
     m_closeWait.setSingleShot(true);
     connect(&m_closeWait, &QTimer::timeout, this, &CSerialLink::Closed);
     connect(&m_port, &QSerialPort::readyRead, this, &CSerialLink::DataReady);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CSerialLink::OnError);
+    m_reopen.setInterval(kReopenMs);
+    connect(&m_reopen, &QTimer::timeout, this, &CSerialLink::TryReopen);
 }
 
 CSerialLink::~CSerialLink() {
@@ -22,8 +26,9 @@ CSerialLink::OpenResult CSerialLink::OpenPort(const QString& device, qint32 baud
         return {};
     if (m_closeWait.isActive())
         FinishCloseWait();
-    const auto failed = [&device](const QString& error) {
-        qCWarning(lcLink).noquote() << "cannot open" << device << ":" << error;
+    const auto failed = [this, &device](const QString& error) {
+        if (!IsAway()) // the attempts while away say only what changes (TryReopen)
+            qCWarning(lcLink).noquote() << "cannot open" << device << ":" << error;
         return OpenResult{error};
     };
     if (device.isEmpty())
@@ -43,6 +48,8 @@ CSerialLink::OpenResult CSerialLink::OpenPort(const QString& device, qint32 baud
     }
     m_lost = false;
     ++m_opening;
+    m_baudRate = baudRate;
+    m_reopen.stop();
     // A pseudo-terminal has no modem-control lines and refuses these; that is no reason to fail.
     m_port.setDataTerminalReady(true);
     SetRts(true);
@@ -51,9 +58,14 @@ CSerialLink::OpenResult CSerialLink::OpenPort(const QString& device, qint32 baud
 }
 
 void CSerialLink::CloseLink() {
-    if (!IsOpen())
+    if (!IsOpen() && !IsAway())
         return;
-    ClosePort();
+    if (IsAway()) {
+        m_reopen.stop();
+        qCInfo(lcLink).noquote() << "no longer waiting for" << m_device;
+    } else {
+        ClosePort();
+    }
     m_closeDeadline.setRemainingTime(kCloseWaitMs);
     m_closeWait.start(kCloseWaitMs);
 }
@@ -109,7 +121,36 @@ void CSerialLink::OnError(QSerialPort::SerialPortError error) {
                 return;
             // The device is gone: nothing can see RTS drop, so there is no quiet time either.
             ClosePort();
+            m_awayReason = Away::Removed;
+            m_reopen.start();
+            qCWarning(lcLink).noquote() << m_device << "went away; opening it again every" << kReopenMs << "ms";
             Q_EMIT DeviceLost();
         },
         Qt::QueuedConnection);
+}
+
+CSerialLink::Away CSerialLink::ReasonFor(QSerialPort::SerialPortError error, bool accessible) {
+    if (error == QSerialPort::DeviceNotFoundError)
+        return Away::Removed;
+    return accessible ? Away::Busy : Away::NoPermission;
+}
+
+void CSerialLink::TryReopen() {
+    const QString device = m_device;
+    const OpenResult opened = OpenPort(device, m_baudRate);
+    if (opened) {
+        qCInfo(lcLink).noquote() << device << "is back and open again";
+        Q_EMIT DeviceBack();
+        return;
+    }
+    // A vanished node behind a link reads as not found whatever the port says.
+    const bool exists = QFileInfo::exists(device);
+    const bool accessible = ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
+    const Away reason = ReasonFor(exists ? m_port.error() : QSerialPort::DeviceNotFoundError, accessible);
+    m_port.clearError();
+    if (reason == m_awayReason)
+        return;
+    m_awayReason = reason;
+    qCWarning(lcLink).noquote() << "cannot open" << device << "again:" << opened.error;
+    Q_EMIT StillAway(reason);
 }

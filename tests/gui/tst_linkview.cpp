@@ -30,6 +30,8 @@ private:
 
     CMyView* View() { return m_frame->View(); }
     QString PortPane() { return m_frame->PaneText(Pane::kPort); }
+    QString ReceiverPane() { return m_frame->PaneText(Pane::kReceiver); }
+    QString Link() const { return m_dir.filePath(QStringLiteral("ttyUSB-by-id")); }
     QAction* Command(int id) { return m_frame->Router().Action(id); }
 
 private Q_SLOTS:
@@ -38,7 +40,9 @@ private Q_SLOTS:
         DataDirectory::SetOverride(m_dir.path());
         m_pty = std::make_unique<PtyMaster>();
         LaunchOptions::Current().noSplash = true;
-        LaunchOptions::Current().device = m_pty->Path();
+        // The device by a stable link, as /dev/serial/by-id/ gives one.
+        QVERIFY(QFile::link(m_pty->Path(), Link()));
+        LaunchOptions::Current().device = Link();
         MessageBox::SetAnswererForTesting([this](const MessageBox::Request& request) {
             m_boxes.append(request);
             return QMessageBox::Ok;
@@ -76,7 +80,7 @@ private Q_SLOTS:
     void portHeldByAnotherProgram() {
         Command(Cmd::kPowerOff)->trigger();
         CSerialLink other;
-        QVERIFY(other.OpenPort(m_pty->Path(), 9600));
+        QVERIFY(other.OpenPort(Link(), 9600));
         Command(Cmd::kPowerOn)->trigger();
         QCOMPARE(PortPane(), QStringLiteral("COM1 无法打开"));
         QCOMPARE(m_boxes.size(), 1);
@@ -90,19 +94,34 @@ private Q_SLOTS:
         QCOMPARE(PortPane(), QStringLiteral("COM1 已经打开"));
     }
 
+    // Pulled: the program says so once and waits for the device, with no box and no receiver
+    // fault; plugged back as a new node behind the same link, it opens again by itself, and the
+    // status query asked for meanwhile runs then.
     void unpluggedDevice() {
         QVERIFY(View()->IsLinkOpen());
+        auto next = std::make_unique<PtyMaster>(); // another node than the one pulled
         m_pty->Close();
-        QTRY_COMPARE_WITH_TIMEOUT(PortPane(), QStringLiteral("COM1 已经断开"), kWaitMs);
-        QVERIFY(!View()->IsLinkOpen());
-        QVERIFY(Command(Cmd::kPowerOn)->isEnabled());
-        QTest::qWait(200);
-        QCOMPARE(PortPane(), QStringLiteral("COM1 已经断开"));
+        const QString away = QStringLiteral("COM1 已经断开，等待重新接入");
+        QTRY_COMPARE_WITH_TIMEOUT(PortPane(), away, kWaitMs);
+        QVERIFY(QFile::remove(Link())); // unplugged, its link goes too
+        QVERIFY(View()->IsLinkOpen());
+        QVERIFY(!Command(Cmd::kPowerOn)->isEnabled());
+        QVERIFY(Command(Cmd::kPowerOff)->isEnabled());
+        Command(Cmd::kDeviceStatus)->trigger();
+        QCOMPARE(ReceiverPane(), QStringLiteral("正在检测..."));
+        QTest::qWait(2 * CSerialLink::kReopenMs + 500);
+        QCOMPARE(PortPane(), away);
+        QCOMPARE(ReceiverPane(), QStringLiteral("正在检测..."));
         QVERIFY(m_boxes.isEmpty());
-        // Still gone: 开机 reports it like any port that cannot be opened.
-        Command(Cmd::kPowerOn)->trigger();
-        QCOMPARE(PortPane(), QStringLiteral("COM1 无法打开"));
-        QCOMPARE(m_boxes.size(), 1);
+
+        m_pty = std::move(next);
+        QVERIFY(QFile::link(m_pty->Path(), Link()));
+        QTRY_COMPARE_WITH_TIMEOUT(PortPane(), QStringLiteral("COM1 已经打开"), kWaitMs);
+        QVERIFY(!Command(Cmd::kPowerOn)->isEnabled());
+        // The waiting query asks the device now; no receiver answers on this line.
+        QVERIFY(View()->IsStatusQueryRunning() || !m_boxes.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, kWaitMs);
+        QCOMPARE(m_boxes[0].caption, QStringLiteral("错误"));
         m_boxes.clear();
     }
 };
