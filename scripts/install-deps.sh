@@ -11,6 +11,8 @@ packages=(
     qt6-translations-l10n
     # the manual pages, and the Debian package and its check
     help2man dpkg-dev lintian appstream desktop-file-utils man-db
+    # sharing the feed: the MQTT client library, and a broker and its clients for the tests
+    libmosquitto-dev mosquitto mosquitto-clients
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include "share/BrokerUrl.h"
+#include "share/ShareSettings.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +25,17 @@ CommandLine::CommandLine()
                QStringLiteral("path")),
       m_demo(QStringLiteral("demo"), QStringLiteral("Start the receiver simulator and connect to it.")),
       m_noSplash(QStringLiteral("no-splash"), QStringLiteral("Do not show the start-up picture.")),
+      m_share(QStringLiteral("share"),
+              QStringLiteral("Share the received messages on the MQTT broker <url> "
+                             "(mqtt[s]://[user[:password]@]host[:port]) for this run."),
+              QStringLiteral("url")),
+      m_feed(QStringLiteral("feed"),
+             QStringLiteral("The name of the shared feed (letters, digits, - and _; default: the host name)."),
+             QStringLiteral("name")),
       m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays help on commandline options.")),
       m_version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Displays version information.")) {
     m_parser.setApplicationDescription(QStringLiteral("Pelorin shows the messages of a radio information receiver."));
-    m_parser.addOptions({m_help, m_version, m_dataDir, m_device, m_demo, m_noSplash});
+    m_parser.addOptions({m_help, m_version, m_dataDir, m_device, m_demo, m_noSplash, m_share, m_feed});
 }
 
 bool CommandLine::Parse(const QStringList& arguments) {
@@ -37,6 +47,18 @@ bool CommandLine::Parse(const QStringList& arguments) {
         m_parsed = false;
         m_error = QStringLiteral("Unexpected argument '%1'.").arg(m_parser.positionalArguments().constFirst());
     }
+    if (m_parsed && m_parser.isSet(m_share)) {
+        const BrokerUrl::Parsed url = BrokerUrl::Parse(m_parser.value(m_share));
+        if (!url.url) {
+            m_parsed = false;
+            m_error = QStringLiteral("--share: %1").arg(url.error);
+        }
+    }
+    if (m_parsed && m_parser.isSet(m_feed) && !FeedName::IsValid(m_parser.value(m_feed))) {
+        m_parsed = false;
+        m_error =
+            QStringLiteral("--feed: a feed name is letters, digits, '-' and '_': '%1'.").arg(m_parser.value(m_feed));
+    }
     return m_parsed && !m_parser.isSet(m_help) && !m_parser.isSet(m_version);
 }
 
@@ -46,6 +68,8 @@ LaunchOptions CommandLine::Options() const {
     options.device = m_parser.value(m_device);
     options.demo = m_parser.isSet(m_demo);
     options.noSplash = m_parser.isSet(m_noSplash);
+    options.shareUrl = m_parser.value(m_share);
+    options.feed = m_parser.value(m_feed);
     return options;
 }
 

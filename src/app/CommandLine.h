@@ -49,6 +49,8 @@ private:
     QCommandLineOption m_device;
     QCommandLineOption m_demo;
     QCommandLineOption m_noSplash;
+    QCommandLineOption m_share;
+    QCommandLineOption m_feed;
     QCommandLineOption m_help;
     QCommandLineOption m_version;
     bool m_parsed = false;

@@ -9,6 +9,8 @@ struct LaunchOptions {
     QString device;        // binds the current port to this device for one run
     bool demo = false;     // start the receiver simulator and bind the current port to it
     bool noSplash = false; // scripted runs skip the three-second splash
+    QString shareUrl;      // share the feed on this broker for one run, whatever share.ini says
+    QString feed;          // the feed's name for one run
 
     static LaunchOptions& Current() {
         static LaunchOptions options;

@@ -35,6 +35,7 @@ const QList<PaneTemplate>& PaneTemplates() {
         {Pane::kCount, QStringLiteral("信息00000条")},
         {Pane::kReceiver, QStringLiteral("还未检测")},
         {Pane::kPort, QStringLiteral("正在联机。。.")},
+        {Pane::kShare, QStringLiteral("未共享")},
         {Pane::kClock, QStringLiteral("0000年00月00日 星期日 00:00:00")},
     };
     return panes;

@@ -55,6 +55,8 @@ const QList<Popup>& Menu() {
              Command(Cmd::kBackground, QStringLiteral("背景色(&B)")),
              Separator(),
              Command(Cmd::kMyInfo, QStringLiteral("我的信息")),
+             Separator(),
+             Command(Cmd::kShareSettings, QStringLiteral("共享设置(&H)")),
          }},
         {QStringLiteral("常用工具(&T)"),
          {
@@ -119,6 +121,7 @@ Prompt PromptFor(int id) {
         {Cmd::kStorageModel, QStringLiteral("设置存储/非存储信息机机型")},
         {Cmd::kFont, QStringLiteral("显示文字字体设置\n设置字体")},
         {Cmd::kMyInfo, QStringLiteral("设置“我的信息”\n我的信息")},
+        {Cmd::kShareSettings, QStringLiteral("把收到的信息共享到代理服务器\n共享设置")},
         {Cmd::kCalculator, QStringLiteral("计算器\n计算器")},
         {Cmd::kNotepad, QStringLiteral("记事本\n记事本")},
         {Cmd::kLive, QStringLiteral("屏幕滚动\n滚屏")},

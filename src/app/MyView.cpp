@@ -23,6 +23,7 @@
 #include "settings/AttentionNotice.h"
 #include "settings/AttentionTray.h"
 #include "settings/SettingsCommands.h"
+#include "share/FeedPublisher.h"
 #include "store/MessageStore.h"
 #include "tools/ToolCommands.h"
 #include "widgets/ColorLabel.h"
@@ -74,6 +75,7 @@ CMyView::CMyView(CommandRouter& router, QWidget* parent) : QWidget(parent), m_ro
             [this](const QString& text) { SetStatusPane(Pane::kReceiver, text); });
     m_flow = new MessageFlow(m_settings.mailboxes, *m_store, this);
     WireFlow();
+    CreateSharing();
 }
 
 CMyView::~CMyView() = default;
@@ -142,6 +144,7 @@ void CMyView::OnInitialUpdate() {
     // The link; a port that cannot be opened is reported and the program runs on.
     if (!m_quitRequested())
         m_receiver->OpenLink();
+    StartSharing();
     m_router.UpdateCommandUi();
 }
 
@@ -151,6 +154,7 @@ void CMyView::OnDestroy() {
     m_destroyed = true;
     m_marqueeTimer->stop();
     m_receiver->Shutdown();
+    StopSharing();
     SaveAtExit();
 }
 
@@ -159,6 +163,7 @@ void CMyView::BindCommands(CommandRouter& router) {
     BindPaneCommands(router);
     BindSettingsCommands(router, m_settings, this, [this] { LoadAttentionWords(); });
     router.Bind(Cmd::kAddressBook, [this] { OpenAddressBook(); });
+    router.Bind(Cmd::kShareSettings, [this] { ChangeShareSettings(); });
     BindToolCommands(router, this);
 }
 
@@ -212,6 +217,8 @@ void CMyView::InsertLiveMessage(const AcceptedMessage& message) {
 }
 
 void CMyView::SetStatusPane(int paneId, const QString& text) {
+    if (paneId == Pane::kPort && m_publisher)
+        m_publisher->SetPortText(text); // told in the feed's status
     Q_EMIT StatusPaneChanged(paneId, text);
 }
 

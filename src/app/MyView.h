@@ -13,6 +13,7 @@ class AlertSound;
 class AttentionNotice;
 class CAttentionTray;
 class CommandRouter;
+class FeedPublisher;
 class MailboxPanel;
 class MessageFlow;
 class MessagePanes;
@@ -57,6 +58,10 @@ public:
     void SetStatusPane(int paneId, const QString& text);
     // The user asked for the attention messages (from the tray): the window comes up showing them.
     void ShowAttentionMessages();
+    // Starts sharing the feed as share.ini or the command line says; the share pane tells how
+    // it goes.
+    void StartSharing();
+    FeedPublisher* Publisher() const { return m_publisher; }
 
     QSize sizeHint() const override { return {800, 500}; }
     QSize minimumSizeHint() const override { return {240, 200}; }
@@ -89,6 +94,9 @@ private:
     void ChoosePaneFont();
     void OpenAddressBook();
     void OnMarqueeTick();
+    void CreateSharing();
+    void ChangeShareSettings();
+    void StopSharing();
 
     CommandRouter& m_router;
     std::function<bool()> m_quitRequested = [] { return false; };
@@ -103,6 +111,7 @@ private:
     std::unique_ptr<AlertSound> m_sound;
     std::unique_ptr<AttentionNotice> m_notice;
     CAttentionTray* m_tray = nullptr;
+    FeedPublisher* m_publisher = nullptr;
 
     bool m_layoutReady = false;
     bool m_destroyed = false;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/AtomicFile.h"
+#include "base/SecretFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -43,7 +44,9 @@ ReadResult ReadAll(const QString& path, MissingFile missing, qsizetype roomInFro
     return result;
 }
 
-bool Write(const QString& path, QByteArrayView bytes, QString* error) {
+namespace {
+bool WriteWith(const QString& path, QByteArrayView bytes, QString* error,
+               std::optional<QFileDevice::Permissions> permissions) {
     QSaveFile file(path);
     auto fail = [&](const QString& why) {
         if (error)
@@ -53,6 +56,8 @@ bool Write(const QString& path, QByteArrayView bytes, QString* error) {
     };
     // Unbuffered, so that a failing write is seen here and not lost in a flush at commit.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    if (permissions && !file.setPermissions(*permissions))
         return fail(file.errorString());
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -67,6 +72,15 @@ bool Write(const QString& path, QByteArrayView bytes, QString* error) {
         return false;
     }
     return true;
+}
+} // namespace
+
+bool Write(const QString& path, QByteArrayView bytes, QString* error) {
+    return WriteWith(path, bytes, error, std::nullopt);
+}
+
+bool WriteOwnerOnly(const QString& path, QByteArrayView bytes, QString* error) {
+    return WriteWith(path, bytes, error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace AtomicFile

@@ -24,6 +24,7 @@ inline constexpr int kRetention = 32801;     // 保留时间
 inline constexpr int kFont = 32778;          // 设置字体
 inline constexpr int kBackground = 32785;    // 背景色
 inline constexpr int kMyInfo = 32779;        // 我的信息
+inline constexpr int kShareSettings = 32803; // 共享设置
 inline constexpr int kCalculator = 32780;    // 计算器
 inline constexpr int kNotepad = 32781;       // 记事本
 inline constexpr int kMileage = 32787;       // 里程表

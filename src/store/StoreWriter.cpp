@@ -3,6 +3,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/DataDirectory.h"
+#include "base/FramedLog.h"
 #include "base/Logging.h"
 #include "store/StoreJournal.h"
 
@@ -36,17 +37,6 @@ namespace {
 // used): the messages of a day or two are put in front of it without moving the whole store
 // on the window thread.
 constexpr qsizetype kImageRoom = 4 * 1024 * 1024;
-
-// Waits until the file's written bytes are on the disk.
-bool SyncToDisk(QFile& file) {
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#elif defined(Q_OS_LINUX)
-    return ::fdatasync(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
 
 } // namespace
 
@@ -273,7 +263,7 @@ private:
                 qCWarning(lcStore) << "cannot open the journal to empty it:" << m_journal.errorString();
         }
         // Left full, the journal only repeats what data.dat holds: a replay skips it.
-        if (m_journal.isOpen() && (!m_journal.resize(0) || !SyncToDisk(m_journal)))
+        if (m_journal.isOpen() && (!m_journal.resize(0) || !FramedLog::SyncToDisk(m_journal)))
             qCWarning(lcStore) << "cannot empty the journal:" << m_journal.errorString();
     }
 
@@ -305,7 +295,7 @@ private:
         for (qsizetype i = m_journaled; i < m_unwritten.size(); ++i)
             entries += StoreJournal::EncodeEntry(m_unwritten[i]);
         const qint64 sizeBefore = m_journal.size();
-        if (m_journal.write(entries) != entries.size() || !SyncToDisk(m_journal)) {
+        if (m_journal.write(entries) != entries.size() || !FramedLog::SyncToDisk(m_journal)) {
             // A write cut short (a full disk) leaves no error behind in QFile.
             const int error = errno;
             Fail(m_journalFailing, QStringLiteral("journal"),

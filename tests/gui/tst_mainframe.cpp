@@ -63,6 +63,8 @@ const QList<MenuRow> kMenu = {
     {"设置(&S)", 32785, "背景色(&B)", ""},
     {"设置(&S)", 0, "", ""},
     {"设置(&S)", 32779, "我的信息", ""},
+    {"设置(&S)", 0, "", ""},
+    {"设置(&S)", 32803, "共享设置(&H)", ""},
     {"常用工具(&T)", 32780, "计算器", ""},
     {"常用工具(&T)", 32781, "记事本", ""},
     {"常用工具(&T)", 0, "", ""},
@@ -225,10 +227,8 @@ private Q_SLOTS:
     void statusPaneTemplates() {
         CMainFrame frame; // before the view's start-up writes into the panes
         const QList<std::pair<int, QString>> templates = {
-            {0, "等待指令..."},
-            {59398, "信息00000条"},
-            {59397, "还未检测"},
-            {59395, "正在联机。。."},
+            {0, "等待指令..."},       {59398, "信息00000条"}, {59397, "还未检测"},
+            {59395, "正在联机。。."}, {59399, "未共享"},
         };
         for (const auto& [id, text] : templates)
             QCOMPARE(frame.findChild<QLabel*>(QStringLiteral("pane%1").arg(id))->text(), text);

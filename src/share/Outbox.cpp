@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "share/Outbox.h"
+
+#include "base/AtomicFile.h"
+#include "base/FramedLog.h"
+#include "share/ShareLogging.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <chrono>
+
+namespace {
+
+constexpr FramedLog::Mark kMark = {'\x50', '\x4F', '\x42', '\xA5'};
+constexpr quint32 kMaxEntry = 1024 * 1024; // far above any message; more is damage
+// A file worth rewriting: this large, and mostly acknowledged messages.
+constexpr qint64 kCompactFloor = 64 * 1024;
+constexpr auto kRetryDelay = std::chrono::seconds(5);
+
+QByteArray Tagged(char tag, quint64 seq) {
+    QByteArray bytes(9, Qt::Uninitialized);
+    bytes[0] = tag;
+    qToLittleEndian(seq, bytes.data() + 1);
+    return bytes;
+}
+
+} // namespace
+
+Outbox::Outbox(QString path, qint64 capacity) : m_path(std::move(path)), m_capacity(capacity) {}
+
+Outbox::~Outbox() {
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+QByteArray Outbox::EncodeMessage(const Entry& entry) {
+    QByteArray payload = Tagged('M', entry.seq);
+    const QByteArray topic = entry.topic.toUtf8();
+    char length[2];
+    qToLittleEndian(quint16(topic.size()), length);
+    payload.append(length, 2);
+    payload += topic;
+    payload += entry.payload;
+    return FramedLog::Encode(kMark, payload);
+}
+
+QByteArray Outbox::EncodeAck(quint64 seq) {
+    return FramedLog::Encode(kMark, Tagged('A', seq));
+}
+
+QByteArray Outbox::EncodeLastSeq(quint64 seq) {
+    return FramedLog::Encode(kMark, Tagged('S', seq));
+}
+
+Outbox::Contents Outbox::Decode(QByteArrayView bytes) {
+    Contents contents;
+    std::map<quint64, bool> acked;
+    contents.damagedBytes = FramedLog::Decode(bytes, kMark, kMaxEntry, [&](QByteArrayView payload) {
+        if (payload.size() < 9)
+            return false;
+        const char tag = payload[0];
+        const quint64 seq = qFromLittleEndian<quint64>(payload.data() + 1);
+        if (tag == 'A' || tag == 'S') {
+            if (payload.size() != 9)
+                return false;
+            if (tag == 'A')
+                acked[seq] = true;
+            contents.lastSeq = qMax(contents.lastSeq, seq);
+            return true;
+        }
+        if (tag != 'M' || payload.size() < 11)
+            return false;
+        const quint16 topicLength = qFromLittleEndian<quint16>(payload.data() + 9);
+        if (payload.size() < 11 + topicLength)
+            return false;
+        Entry entry{seq, QString::fromUtf8(payload.sliced(11, topicLength)),
+                    payload.sliced(11 + topicLength).toByteArray()};
+        contents.lastSeq = qMax(contents.lastSeq, seq);
+        contents.pending.try_emplace(seq, std::move(entry)); // a retried append may repeat one
+        return true;
+    });
+    for (const auto& [seq, yes] : acked)
+        contents.pending.erase(seq);
+    return contents;
+}
+
+bool Outbox::Open(QString* error) {
+    const AtomicFile::ReadResult read = AtomicFile::ReadAll(m_path, AtomicFile::MissingFile::ReadEmpty);
+    if (!read.ok()) {
+        if (error)
+            *error = read.error;
+        return false;
+    }
+    Contents contents = Decode(*read.bytes);
+    if (contents.damagedBytes)
+        qCWarning(lcShare) << "outbox:" << contents.damagedBytes << "damaged bytes passed over in" << m_path;
+    m_lastSeq = contents.lastSeq;
+    m_pending = std::move(contents.pending);
+    m_pendingBytes = 0;
+    for (const auto& [seq, entry] : m_pending)
+        m_pendingBytes += entry.payload.size();
+    m_publishable = m_lastSeq;
+    m_fileBytes = read.bytes->size();
+    m_thread = std::thread([this] { Run(); });
+    CompactIfWorthIt();
+    return true;
+}
+
+bool Outbox::Add(const QString& topic, QByteArray payload) {
+    if (IsFull()) {
+        ++m_refused;
+        Q_EMIT StateChanged();
+        return false;
+    }
+    const quint64 seq = ++m_lastSeq;
+    m_pendingBytes += payload.size();
+    const Entry& entry = m_pending.try_emplace(seq, Entry{seq, topic, std::move(payload)}).first->second;
+    QByteArray bytes = EncodeMessage(entry);
+    m_fileBytes += bytes.size();
+    Queue(Job{false, std::move(bytes), seq});
+    Q_EMIT StateChanged();
+    return true;
+}
+
+void Outbox::Acknowledge(quint64 seq) {
+    const auto it = m_pending.find(seq);
+    if (it == m_pending.end())
+        return;
+    m_pendingBytes -= it->second.payload.size();
+    m_pending.erase(it);
+    QByteArray bytes = EncodeAck(seq);
+    m_fileBytes += bytes.size();
+    Queue(Job{false, std::move(bytes), 0});
+    CompactIfWorthIt();
+    Q_EMIT StateChanged();
+}
+
+void Outbox::CompactIfWorthIt() {
+    const qint64 live = m_pendingBytes + qint64(m_pending.size()) * 40 + 32;
+    if (m_fileBytes <= kCompactFloor || m_fileBytes <= 2 * live)
+        return;
+    QByteArray bytes = EncodeLastSeq(m_lastSeq);
+    for (const auto& [seq, entry] : m_pending)
+        bytes += EncodeMessage(entry);
+    m_fileBytes = bytes.size();
+    Queue(Job{true, std::move(bytes), 0});
+}
+
+void Outbox::Queue(Job job) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void Outbox::Written(quint64 upTo, bool ok, const QString& error) {
+    if (upTo > m_publishable) {
+        m_publishable = upTo;
+        Q_EMIT Publishable();
+    }
+    if (ok == !m_failing && (ok || error == m_lastError))
+        return;
+    if (!ok)
+        qCWarning(lcShare) << "outbox cannot be written:" << error;
+    m_failing = !ok;
+    m_lastError = ok ? QString() : error;
+    Q_EMIT StateChanged();
+}
+
+void Outbox::Run() {
+    QFile file(m_path);
+    QByteArray unwritten; // appended bytes not yet on the disk
+    bool failing = false;
+    for (;;) {
+        std::deque<Job> jobs;
+        bool stop = false;
+        {
+            std::unique_lock lock(m_mutex);
+            const auto ready = [&] { return m_stop || !m_jobs.empty(); };
+            if (unwritten.isEmpty())
+                m_wake.wait(lock, ready);
+            else
+                m_wake.wait_for(lock, kRetryDelay, ready);
+            jobs.swap(m_jobs);
+            stop = m_stop;
+        }
+        quint64 upTo = 0;
+        QString error;
+        for (Job& job : jobs) {
+            upTo = qMax(upTo, job.upTo);
+            if (!job.rewrite) {
+                unwritten += job.bytes;
+                continue;
+            }
+            // The new contents hold every message not yet acknowledged, written or not.
+            file.close();
+            if (AtomicFile::Write(m_path, job.bytes, &error))
+                unwritten.clear();
+            else
+                qCWarning(lcShare) << "outbox not rewritten (appending to the old one):" << error;
+        }
+        bool ok = true;
+        if (!unwritten.isEmpty()) {
+            ok = file.isOpen() || file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+            ok = ok && file.write(unwritten) == unwritten.size() && FramedLog::SyncToDisk(file);
+            if (ok) {
+                unwritten.clear();
+            } else {
+                error = file.errorString();
+                file.close(); // opened again for the next try: the folder may have come back
+            }
+        }
+        if (upTo || ok == failing) {
+            failing = !ok;
+            QMetaObject::invokeMethod(
+                this, [this, upTo, ok, error] { Written(upTo, ok, error); }, Qt::QueuedConnection);
+        }
+        if (stop)
+            return;
+    }
+}

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program shares what its receiver sends: through a broker that is killed and restarted,
+// and across a program killed with kill -9, a persistent subscriber sees every message once
+// (by seq), and the last will tells the feed is offline.
+#include "base/ConfigFile.h"
+#include "base/Gbk.h"
+#include "store/MessageStoreFormat.h"
+#include "store/StoreJournal.h"
+#include "support/MosquittoBroker.h"
+#include "support/PtyMaster.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+constexpr int kWaitMs = 60000;
+
+class Program {
+public:
+    Program(const QString& dataDir, const QString& device, const QString& url, const QString& feed) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("PELORIN_MESSAGEBOX", "stderr");
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(PELORIN_EXE,
+                        {"--data-dir", dataDir, "--device", device, "--no-splash", "--share", url, "--feed", feed});
+    }
+    ~Program() { Kill(); }
+    qint64 Pid() const { return m_process.processId(); }
+    void Kill() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill(); // SIGKILL: nothing of the program's own exit runs
+        m_process.waitForFinished();
+    }
+    bool Stop() {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        return m_process.waitForFinished(kWaitMs) && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+struct Sent {
+    int mailbox;
+    QString text;
+};
+
+QJsonObject Payload(const QByteArray& line) {
+    return QJsonDocument::fromJson(line.mid(line.indexOf(' ') + 1)).object();
+}
+
+// The message payloads a subscriber printed, each seq once (the first), by seq.
+QMap<qint64, QJsonObject> BySeq(const QList<QByteArray>& lines) {
+    QMap<qint64, QJsonObject> out;
+    for (const QByteArray& line : lines)
+        if (line.contains("/message/")) {
+            const QJsonObject o = Payload(line);
+            if (!out.contains(o.value("seq").toInteger()))
+                out.insert(o.value("seq").toInteger(), o);
+        }
+    return out;
+}
+
+qsizetype StoredCount(const QString& dir) {
+    return MessageStoreFormat::Decode(StoreJournal::ReadStoreImage(dir + "/data.dat").bytes.value_or(QByteArray()))
+        .size();
+}
+
+class Desk {
+public:
+    Desk() {
+        Settings settings;
+        settings.Mailbox(1).name = Gbk::FromUnicode(u"货运");
+        settings.Mailbox(2).name = Gbk::FromUnicode(u"车源");
+        settings.Mailbox(3).name = Gbk::FromUnicode(u"专线");
+        settings.Mailbox(1).shown = settings.Mailbox(3).shown = true;
+        m_ok = ConfigFile::Save(m_dir.filePath("config.ini"), settings);
+    }
+    bool Ok() const { return m_ok; }
+    QString Path() const { return m_dir.path(); }
+    PtyMaster& Pty() { return m_pty; }
+    // Sends n messages through the receiver line and waits until they are stored.
+    bool Send(int n) {
+        QByteArray wire;
+        for (int i = 0; i < n; ++i) {
+            const int mailbox = 1 + m_sent.size() % 3;
+            const QString text = QStringLiteral("南京到上海 第%1条 13812345678").arg(m_sent.size() + 1);
+            m_sent.append({mailbox, text});
+            wire += char(mailbox) + QByteArray("\n") + Gbk::FromUnicode(text) + "\r\n";
+        }
+        return m_pty.Write(wire) && QTest::qWaitFor([&] { return StoredCount(Path()) == m_sent.size(); }, kWaitMs);
+    }
+    const QList<Sent>& Messages() const { return m_sent; }
+
+private:
+    QTemporaryDir m_dir;
+    PtyMaster m_pty;
+    QList<Sent> m_sent;
+    bool m_ok = false;
+};
+} // namespace
+
+class TestShareProgram : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // 150 messages through the receiver line; the broker is killed after 50 and started again
+    // after the next 50: a persistent QoS 1 subscriber sees all 150 with their mailboxes and texts.
+    void brokerOutageLosesNothing() {
+        MosquittoBroker broker;
+        QVERIFY(broker.Start());
+        MosquittoSub sub(broker.Port(), "pelorin/accept/message/+", "acceptance-sub");
+        QVERIFY(sub.WaitSubscribed(broker.Port()));
+        Desk desk;
+        QVERIFY(desk.Ok());
+        Program program(desk.Path(), desk.Pty().Path(), broker.Url(), "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsOpen(program.Pid(), desk.Pty().Path()), kWaitMs);
+
+        QVERIFY(desk.Send(50));
+        QTRY_COMPARE_WITH_TIMEOUT(BySeq(sub.Lines()).size(), 50, kWaitMs);
+        broker.Kill();
+        QVERIFY(desk.Send(50));
+        QVERIFY(broker.Start());
+        QVERIFY(sub.WaitSubscribed(broker.Port()));
+        QVERIFY(desk.Send(50));
+        QTRY_COMPARE_WITH_TIMEOUT(BySeq(sub.Lines()).size(), 150, kWaitMs);
+
+        const QMap<qint64, QJsonObject> received = BySeq(sub.Lines());
+        QCOMPARE(received.firstKey(), 1);
+        QCOMPARE(received.lastKey(), 150);
+        for (qint64 seq = 1; seq <= 150; ++seq) {
+            const QJsonObject& o = received[seq];
+            const Sent& sent = desk.Messages()[seq - 1];
+            QCOMPARE(o.value("mailbox").toInt(), sent.mailbox);
+            QCOMPARE(o.value("text").toString(), sent.text);
+            QCOMPARE(o.value("number").toInteger(), seq);
+            QCOMPARE(o.value("feed").toString(), "accept");
+        }
+        QVERIFY(program.Stop());
+    }
+
+    // Messages still in the outbox when the program is killed with kill -9 go out after its
+    // restart, and the numbering goes on; the broker's last will turns the status offline.
+    void killedProgramRepublishesAndGoesOffline() {
+        MosquittoBroker broker;
+        QVERIFY(broker.Start());
+        MosquittoSub messages(broker.Port(), "pelorin/k9/message/+", "k9-sub");
+        QVERIFY(messages.WaitSubscribed(broker.Port()));
+        Desk desk;
+        QVERIFY(desk.Ok());
+        {
+            Program program(desk.Path(), desk.Pty().Path(), broker.Url(), "k9");
+            QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsOpen(program.Pid(), desk.Pty().Path()), kWaitMs);
+            QVERIFY(desk.Send(1));
+            QTRY_COMPARE_WITH_TIMEOUT(BySeq(messages.Lines()).size(), 1, kWaitMs);
+            broker.Kill();
+            QVERIFY(desk.Send(10)); // stored, and waiting in the outbox
+            program.Kill();
+        }
+        QVERIFY(broker.Start());
+        MosquittoSub status(broker.Port(), "pelorin/k9/status");
+        QVERIFY(status.WaitSubscribed(broker.Port()));
+        QVERIFY(messages.WaitSubscribed(broker.Port()));
+        Program again(desk.Path(), desk.Pty().Path(), broker.Url(), "k9");
+        QTRY_COMPARE_WITH_TIMEOUT(BySeq(messages.Lines()).size(), 11, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!status.Lines().isEmpty() && status.Lines().last().contains("\"state\":\"online\""),
+                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsOpen(again.Pid(), desk.Pty().Path()), kWaitMs);
+        QVERIFY(desk.Send(1));
+        QTRY_COMPARE_WITH_TIMEOUT(BySeq(messages.Lines()).size(), 12, kWaitMs);
+        QCOMPARE(BySeq(messages.Lines()).lastKey(), 12);
+        QCOMPARE(BySeq(messages.Lines()).value(12).value("text").toString(), desk.Messages().last().text);
+
+        again.Kill();
+        QTRY_VERIFY_WITH_TIMEOUT(status.Lines().last().contains("\"state\":\"offline\""), kWaitMs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShareProgram)
+#include "tst_share_program.moc"
