@@ -123,7 +123,8 @@ owner() {
 for program in "$root"/usr/bin/*; do
     needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     for soname in $needed; do
-        path=$(ldd "$program" | awk -v n="$soname" '$1 == n { print $3 }')
+        # ldd names most libraries "soname => path", the dynamic loader by its path alone.
+        path=$(ldd "$program" | awk -v n="$soname" '$1 == n { print $3 } $1 ~ /^\// && substr($1, length($1) - length(n)) == "/" n { print $1 }')
         [ -n "$path" ] || { fail "$(basename "$program") needs $soname, which is not installed"; continue; }
         package=$(owner "$path" | head -n1 | cut -d: -f1)
         [ -n "$package" ] || { fail "no installed package holds $path"; continue; }
