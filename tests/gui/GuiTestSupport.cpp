@@ -58,7 +58,8 @@ std::shared_ptr<bool> WhenDialogActive(std::function<void(QDialog&)> script) {
         // platform leaves no window active.
         if (owner && owner->isVisible() && !QGuiApplication::focusWindow()) {
             owner->activateWindow();
-            QTest::qWaitForWindowActive(owner);
+            if (!QTest::qWaitForWindowActive(owner))
+                qWarning("the owner window did not become active again");
         }
     });
     timer->start(kPollMs);
