@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StoreJournal.h"
 
+#include "base/FramedLog.h"
+
 #include "base/DataDirectory.h"
 #include "store/MessageStoreFormat.h"
 
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QtEndian>
-#include <zlib.h>
 
 namespace {
 
@@ -21,12 +22,7 @@ constexpr qsizetype kBaseHead = 64 * 1024; // the bytes of data.dat the base's c
 // A record holds a text of at most 1021 bytes; anything far longer is damage.
 constexpr quint32 kMaxRecordSize = 64 * 1024;
 
-quint32 Crc32(QByteArrayView a, QByteArrayView b) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(a.data()), uInt(a.size()));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(b.data()), uInt(b.size()));
-    return quint32(crc);
-}
+using FramedLog::Crc32;
 
 // Whether the bytes are one whole data.dat record and nothing else: only a record at their
 // start is looked at, never one further in.
@@ -64,17 +60,7 @@ QString RecoveryPathFor(const QString& dataPath) {
 }
 
 QByteArray EncodeEntry(QByteArrayView record) {
-    QByteArray entry;
-    entry.reserve(kHeaderSize + record.size());
-    entry.append(kMark, kMarkSize);
-    char length[4];
-    qToLittleEndian(quint32(record.size()), length);
-    entry.append(length, 4);
-    char check[4];
-    qToLittleEndian(Crc32(QByteArrayView(length, 4), record), check);
-    entry.append(check, 4);
-    entry.append(record.data(), record.size());
-    return entry;
+    return FramedLog::Encode({kMark[0], kMark[1], kMark[2], kMark[3]}, record);
 }
 
 Entries Decode(QByteArrayView journal) {
