@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -69,5 +72,25 @@ private:
     const uint8_t* m_data;
     size_t m_size;
 };
+
+// A folder for the files a target writes, in memory where the system has a memory file system:
+// a write synced to the disk costs a real disk's wait per input.
+inline const QTemporaryDir& ScratchDir() {
+    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                       ? QStringLiteral("/dev/shm/pelorin-fuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/pelorin-fuzz-XXXXXX"));
+    return dir;
+}
+
+inline bool WriteFile(const QString& path, QByteArrayView bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace FuzzSupport

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// data.dat bytes: decoded, and read, purged and written through by the message store on a file.
+// data.dat bytes: decoded and walked alike, a record put in front of them, and the purge rule over
+// their dates. (The store on a file is fuzz_storereplay's.)
 #include "FuzzSupport.h"
-#include "base/Clock.h"
 #include "base/NegatedFile.h"
-#include "store/MessageStore.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
+#include "store/MessageStoreFormat.h"
 
 using namespace MessageStoreFormat;
 
@@ -45,46 +41,26 @@ QDate DateOf(const Message& m) {
     return QDate(m.time.first(4).toInt(), m.time.sliced(4, 2).toInt(), m.time.sliced(6, 2).toInt());
 }
 
-bool WriteFile(const QString& path, QByteArrayView bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes.data(), bytes.size()) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
-// The store's writer thread reports to the store through the event loop.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static QCoreApplication app(*argc, *argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("data.dat"));
-
     // The store's own bytes come first; what the input picks besides is taken from its end.
     FuzzSupport::Picks provider(data, size);
-    const quint8 shownBits = provider.Any<quint8>();
     const int retention = provider.InRange(1, 30);
     const int mailbox = provider.InRange(1, 7);
     const bool matched = provider.Bool();
     // Counted messages are numbered from 1; a number 0 reads as "no message yet".
     const qint64 counter = provider.InRange<qint64>(1, 999999999999);
     const qsizetype labelLength = provider.InRange(0, 12);
+    const int daysBack = provider.InRange(0, 62);
     const QByteArrayView stored = provider.Rest();
 
     const QList<Message> messages = CheckedDecode(stored);
     (void)FormatStoredLine(stored);
 
-    // Today is the day of the newest record when it has a real date, so the reload finds messages.
+    // Today is a day at or after the newest record's, so that the purge rule meets every age.
     const QDate newest = messages.isEmpty() ? QDate() : DateOf(messages.first());
-    const QDateTime now(newest.isValid() ? newest : QDate(2004, 3, 15), QTime(12, 0, 0));
-    Clock::SetSourceForTesting([now] { return now; });
+    const QDateTime now((newest.isValid() ? newest : QDate(2004, 3, 15)).addDays(daysBack), QTime(12, 0, 0));
 
     // A record put in front of any bytes is read back as written, and the rest reads as before.
     const QByteArrayView label = stored.first(qMin(labelLength, stored.size()));
@@ -95,48 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(withRecord.first().mailbox == mailbox && withRecord.first().matched == matched);
     FUZZ_CHECK(withRecord.first().number.toLongLong() == counter);
     FUZZ_CHECK(SameRecords(withRecord.sliced(1), messages, record.size()));
+    FUZZ_CHECK(withRecord.first().time == now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1());
 
-    FUZZ_CHECK(WriteFile(path, stored));
-    std::array<bool, 7> shown;
-    for (int k = 0; k < 7; ++k)
-        shown[k] = shownBits & (1u << k);
-    {
-        MessageStore store(path);
-        const MessageStore::TodayMessages today = store.ReloadToday(shown);
-        FUZZ_CHECK(today.readable && today.counter);
-        // The counter goes on from the newest numbered message of today's leading run.
-        qint64 expected = 0;
-        for (qsizetype i = 0; i < messages.size() && DateOf(messages[i]) == now.date() && expected == 0; ++i)
-            expected = messages[i].number.toLongLong();
-        const bool anyToday = !messages.isEmpty() && DateOf(messages.first()) == now.date();
-        FUZZ_CHECK(*today.counter == expected);
-        FUZZ_CHECK(today.countPaneNumber == (anyToday ? std::optional<qint64>(expected) : std::nullopt));
-        FUZZ_CHECK(anyToday || (today.all.isEmpty() && today.mine.isEmpty()));
+    // The walk finds the records the decoder finds, with the same fields; the purge's rule for a
+    // walk agrees with the rule for one record.
+    const PurgeRule rule(now.date(), retention);
+    qsizetype pos = 0;
+    for (const Message& m : messages) {
+        const std::optional<RecordSpan> span = NextRecord(stored, pos);
+        FUZZ_CHECK(span && span->begin == m.begin && span->end + 1 == m.end && span->mailbox == m.mailbox);
+        FUZZ_CHECK(span->matched == m.matched && span->number == m.number.toLongLong());
+        FUZZ_CHECK(RecordAt(stored, m.begin).has_value());
+        const int y = m.time.first(4).toInt(), mo = m.time.sliced(4, 2).toInt(), d = m.time.sliced(6, 2).toInt();
+        FUZZ_CHECK(span->year == y && span->month == mo && span->day == d);
+        FUZZ_CHECK(rule.Keeps(y, mo, d) == KeepOnPurge(now.date(), y, mo, d, retention));
+        pos = span->end + 1;
     }
-    {
-        // The purge keeps the leading run of records young enough, byte for byte, and nothing else.
-        MessageStore store(path);
-        FUZZ_CHECK(store.PurgeOldMessages(retention));
-        const QByteArray purged = ReadFile(path);
-        FUZZ_CHECK(stored.startsWith(purged));
-        const QList<Message> kept = CheckedDecode(purged);
-        FUZZ_CHECK(kept.size() <= messages.size() && SameRecords(kept, messages.first(kept.size())));
-        for (qsizetype i = 0; i < messages.size() && i <= kept.size(); ++i) {
-            const QByteArray& t = messages[i].time;
-            const bool keep =
-                KeepOnPurge(now.date(), t.first(4).toInt(), t.sliced(4, 2).toInt(), t.sliced(6, 2).toInt(), retention);
-            FUZZ_CHECK(keep == (i < kept.size()));
-        }
-        FUZZ_CHECK(store.StoredImage() == purged);
-
-        // A new message goes in front of what the file holds, which stays as it was.
-        store.StoreRecord(mailbox, label, text, counter, matched);
-        FUZZ_CHECK(store.Flush());
-        const QByteArray after = ReadFile(path);
-        FUZZ_CHECK(after == EncodeRecord(mailbox, matched, counter, label, text, now) + purged);
-        const MessageStore::TodayMessages today = store.ReloadToday(shown);
-        FUZZ_CHECK(today.counter == counter && today.countPaneNumber == counter);
-    }
-    Clock::SetSourceForTesting({});
+    FUZZ_CHECK(!NextRecord(stored, pos));
     return 0;
 }
