@@ -7,21 +7,11 @@
 #include "store/StoreJournal.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace MessageStoreFormat;
 
-namespace {
-bool WriteFile(const QString& path, QByteArrayView bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes.data(), bytes.size()) == bytes.size();
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("data.dat"));
+    const QString path = FuzzSupport::ScratchDir().filePath(QStringLiteral("data.dat"));
 
     // The input is the journal; its last bytes pick how data.dat looks beside it.
     FuzzSupport::Picks provider(data, size);
@@ -64,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!appendSound || more.records.contains(fresh));
 
     // The reader for other programs sees the same and writes nothing.
-    FUZZ_CHECK(WriteFile(path, stored));
-    FUZZ_CHECK(WriteFile(StoreJournal::PathFor(path), journal));
+    FUZZ_CHECK(FuzzSupport::WriteFile(path, stored));
+    FUZZ_CHECK(FuzzSupport::WriteFile(StoreJournal::PathFor(path), journal));
     const AtomicFile::ReadResult image = StoreJournal::ReadStoreImage(path);
     FUZZ_CHECK(image.ok() && *image.bytes == applied);
     QFile::remove(StoreJournal::PathFor(path));

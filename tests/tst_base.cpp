@@ -69,6 +69,15 @@ private Q_SLOTS:
     void gbk() {
         QCOMPARE(Gbk::FromUnicode(u"宋体").toHex(), QByteArray("cbcecce5"));
         QCOMPARE(Gbk::ToUnicode(QByteArray::fromHex("cbcecce5")), QStringLiteral("宋体"));
+        // Each call stands alone: a character cut at the end of one text, or one GBK cannot
+        // hold, leaves nothing behind for the next.
+        QVERIFY(Gbk::ToUnicode(QByteArray::fromHex("cbcecc")).startsWith(QStringLiteral("宋")));
+        QVERIFY(!Gbk::ToUnicode(QByteArray::fromHex("e5cbce")).startsWith(QStringLiteral("体")));
+        QCOMPARE(Gbk::ToUnicode(QByteArray::fromHex("cbcecce5")), QStringLiteral("宋体"));
+        QCOMPARE(Gbk::FromUnicodeExactly(u"宋\U0001F600"), std::nullopt);
+        QCOMPARE(Gbk::FromUnicodeExactly(u"宋体"), QByteArray::fromHex("cbcecce5"));
+        QCOMPARE(Gbk::FromUnicode(u"\U0001F600"), QByteArray("?"));
+        QCOMPARE(Gbk::FromUnicode(u"宋体").toHex(), QByteArray("cbcecce5"));
     }
 
     void negation() {

@@ -203,7 +203,12 @@ QByteArray MessageQuery::Entry(QByteArrayView stored, qsizetype begin, qsizetype
 
 void MessageQuery::WriteText(Text kind, const std::function<void(QByteArrayView)>& sink, qsizetype chunkBytes) const {
     QByteArray chunk = CountLine();
-    chunk.reserve(chunkBytes + 4096);
+    // Room for a chunk, or for the whole text when it is shorter: an entry is its record's bytes
+    // and a few more.
+    qsizetype estimate = chunk.size();
+    for (size_t i = 0; i < m_records.size() && estimate < chunkBytes; ++i)
+        estimate += m_records[i].end + 1 - m_records[i].begin + 32;
+    chunk.reserve(qMin(estimate, chunkBytes) + 4096);
     for (qsizetype i = 0; i < Count(); ++i) {
         chunk += Entry(i, kind);
         if (chunk.size() >= chunkBytes) {
