@@ -9,6 +9,7 @@
 #include "base/TextHelpers.h"
 #include "search/DetailCsv.h"
 #include "store/MessageStoreFormat.h"
+#include "support/CsvReader.h"
 
 #include <bit>
 
@@ -59,34 +60,6 @@ bool Passes(const Message& m, const DetailConditions& c, bool& attention) {
     return !c.phoneNumbersOnly || MaskPhoneNumbers(m.body) != m.body;
 }
 
-// The fields of a CSV line by RFC 4180; pos moves past its CR LF.
-QList<QByteArray> CsvLine(const QByteArray& csv, qsizetype& pos) {
-    QList<QByteArray> fields;
-    QByteArray field;
-    bool quoted = false;
-    for (; pos < csv.size(); ++pos) {
-        const char c = csv[pos];
-        if (quoted) {
-            if (c != '"')
-                field += c;
-            else if (pos + 1 < csv.size() && csv[pos + 1] == '"')
-                field += csv[++pos];
-            else
-                quoted = false;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.append(std::exchange(field, {}));
-        } else if (c == '\r' && pos + 1 < csv.size() && csv[pos + 1] == '\n') {
-            pos += 2;
-            break;
-        } else {
-            field += c;
-        }
-    }
-    fields.append(field);
-    return fields;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -150,21 +123,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::vector<int>* order : std::array<const std::vector<int>*, 2>{nullptr, &reversed}) {
         QByteArray csv;
         DetailExport::WriteCsv(search, order, labels, [&](QByteArrayView piece) { csv += piece; });
-        FUZZ_CHECK(csv.startsWith("\xEF\xBB\xBFnumber,mailbox,label,text,time,attention\r\n"));
-        qsizetype pos = 3;
-        (void)CsvLine(csv, pos);
+        FUZZ_CHECK(csv.startsWith("\xEF\xBB\xBF"));
+        const QList<QStringList> lines = TestSupport::ReadCsv(QString::fromUtf8(csv.sliced(3)));
+        FUZZ_CHECK(lines.size() == qsizetype(expected.size()) + 1 &&
+                   lines[0].join(QLatin1Char(',')) == QLatin1String("number,mailbox,label,text,time,attention"));
         for (size_t i = 0; i < expected.size(); ++i) {
             const DetailRow& row = search.Rows()[order ? size_t((*order)[i]) : i];
-            const QList<QByteArray> fields = CsvLine(csv, pos);
+            const QStringList& fields = lines[qsizetype(i) + 1];
             FUZZ_CHECK(fields.size() == 6);
-            FUZZ_CHECK(fields[0] == DetailSearch::Number(stored, row) && fields[1] == QByteArray::number(row.mailbox));
+            FUZZ_CHECK(fields[0] == QString::fromLatin1(DetailSearch::Number(stored, row)) &&
+                       fields[1] == QString::number(row.mailbox));
             const DetailSearch::Parts parts =
                 DetailSearch::Split(DetailSearch::Body(stored, row), labels[size_t(row.mailbox - 1)]);
-            FUZZ_CHECK(fields[2] == Gbk::ToUnicode(parts.label).toUtf8());
-            FUZZ_CHECK(fields[3] == Gbk::ToUnicode(parts.text).toUtf8());
-            FUZZ_CHECK(fields[4] == IsoTime(row.stamp).toLatin1() && fields[5] == (row.attention ? "1" : "0"));
+            FUZZ_CHECK(fields[2] == Gbk::ToUnicode(parts.label) && fields[3] == Gbk::ToUnicode(parts.text));
+            FUZZ_CHECK(fields[4] == IsoTime(row.stamp) && fields[5] == QLatin1String(row.attention ? "1" : "0"));
         }
-        FUZZ_CHECK(pos == csv.size());
     }
 
     // Where the conditions are the query bar's, the text export is its result text.

@@ -157,6 +157,12 @@ private Q_SLOTS:
         QTest::newRow("comments and blank lines") << QByteArray("# x\n\nA\tx/p/0\ty/q/5\r\n") << true;
         QTest::newRow("two parts") << QByteArray("A\tx/0\n") << false;
         QTest::newRow("km not a number") << QByteArray("A\tx/p/12km\n") << false;
+        // The table would read these back as another distance.
+        QTest::newRow("km after a blank") << QByteArray("A\tx/p/\v12\n") << false;
+        QTest::newRow("km with a plus") << QByteArray("A\tx/p/+12\n") << false;
+        QTest::newRow("km too large") << QByteArray("A\tx/p/9007199254740993\n") << false;
+        // A highway's last city would be lost.
+        QTest::newRow("no city") << QByteArray("A\tx/p/0\t/q/5\n") << false;
         QTest::newRow("comma in a city") << QByteArray("A\tx,y/p/0\n") << false;
         QTest::newRow("backslash in a name") << QByteArray("A\\B\tx/p/0\n") << false;
         QTest::newRow("not GBK") << QByteArray("A\t\xf0\x9f\x98\x80/p/0\n") << false;

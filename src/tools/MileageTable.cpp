@@ -76,6 +76,17 @@ std::optional<QByteArray> ToFileText(const QString& text, QString* error) {
     return gbk;
 }
 
+// A distance the table reads back as written: digits after an optional minus, no more than
+// MileageTable::Value keeps.
+bool IsDistance(const QString& text) {
+    const QStringView digits = QStringView(text).sliced(text.startsWith(QLatin1Char('-')) ? 1 : 0);
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    bool number = false;
+    const qint64 km = text.toLongLong(&number);
+    return number && MileageTable::Value(text.toLatin1()) == km;
+}
+
 bool CheckText(QByteArrayView text, QString* error) {
     for (const char reserved : {kGroupEnd, kValueSeparator, '\n', kAltSectionEnd}) {
         if (text.contains(reserved))
@@ -180,9 +191,11 @@ std::optional<QList<MileageTable::Highway>> MileageTable::FromTsv(QByteArrayView
         highway.name = *name;
         for (qsizetype f = 1; f < fields.size(); ++f) {
             const QStringList parts = fields[f].split(QLatin1Char('/'));
-            bool number = false;
-            if (parts.size() != 3 || (parts[2].toLongLong(&number), !number) || parts[2].startsWith(QLatin1Char('+')))
+            if (parts.size() != 3 || !IsDistance(parts[2]))
                 return fail(QStringLiteral("\"%1\" is not city/province/km").arg(fields[f]));
+            // The file cannot tell an empty city at the end of a highway from none.
+            if (parts[0].isEmpty())
+                return fail(QStringLiteral("\"%1\" names no city").arg(fields[f]));
             const auto city = ToFileText(parts[0], &reason);
             const auto province = ToFileText(parts[1], &reason);
             if (!city || !province)
