@@ -106,7 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const MessageStore::TodayMessages today = store.ReloadToday(shown);
         FUZZ_CHECK(today.readable && today.counter);
         FUZZ_CHECK(store.StoredImage() == image && FuzzSupport::ReadFile(path) == image);
-        FUZZ_CHECK(FuzzSupport::ReadFile(journalPath).isEmpty() && !QFile::exists(recoveryPath));
+        // The journal holds nothing more to replay (bytes of no sound entry may stay until the
+        // next rewrite), and the recovery file is gone.
+        FUZZ_CHECK(StoreJournal::Decode(FuzzSupport::ReadFile(journalPath)).records.isEmpty());
+        FUZZ_CHECK(!QFile::exists(recoveryPath));
         // The counter goes on from the newest numbered message of today's leading run.
         qint64 expected = 0;
         for (qsizetype i = 0; i < messages.size() && DateOf(messages[i]) == now.date() && expected == 0; ++i)

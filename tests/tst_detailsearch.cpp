@@ -234,7 +234,8 @@ private Q_SLOTS:
         const QByteArray stored = MessageStoreFormat::EncodeRecord(2, false, 4, G(u"本地配货"), G(u"新"), time) +
                                   MessageStoreFormat::EncodeRecord(4, false, 3, G(u"货运信息台"), "ab", time) +
                                   MessageStoreFormat::EncodeRecord(2, false, 2, G(u"旧名"), G(u"旧"), time) +
-                                  MessageStoreFormat::EncodeRecord(1, false, 1, G(u"货运信息"), "cd", time);
+                                  MessageStoreFormat::EncodeRecord(1, false, 1, G(u"货运信息"), "cd", time) +
+                                  MessageStoreFormat::EncodeRecord(5, false, 1, G(u"货运三  信"), "ef", time);
         DetailConditions conditions;
         conditions.mailboxes = DetailConditions::MailboxBit(1);
         const DetailSearch search = DetailSearch::Run(stored, conditions);
@@ -246,6 +247,7 @@ private Q_SLOTS:
         expected[0] = G(u"货运");
         expected[1] = G(u"本地配货");
         expected[3] = G(u"货运信息"); // its fifth character was cut by the ninth byte
+        expected[4] = G(u"货运三");   // and the blanks before the cut character go too
         QCOMPARE(labels, expected);
     }
 

@@ -133,6 +133,8 @@ void DetailSearch::FillMissingLabels(std::array<QByteArray, kMailboxCount>& labe
             at += IsLeadByte(label[at]) ? 2 : 1;
         if (at > label.size())
             label.chop(1);
+        while (label.endsWith(' '))
+            label.chop(1);
     }
 }
 
