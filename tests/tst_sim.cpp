@@ -73,6 +73,7 @@ private Q_SLOTS:
     void plainDialect();
     void storagePollsAreCounted();
     void messageStream();
+    void countedStreamIsLogged();
     void helpNamesEveryOption();
 };
 
@@ -177,14 +178,36 @@ void TestSim::messageStream() {
     QCOMPARE(mailboxes.size(), 7);
 }
 
+// With --count the stream ends after that many records; --log holds every byte the line carried.
+void TestSim::countedStreamIsLogged() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("sent.bin"));
+    Sim sim({"--rate", "60000", "--count", "40", "--chunk", "random", "--log", log});
+    QVERIFY(sim.IsOpen());
+    LineAssembler assembler;
+    QList<QByteArray> records;
+    QByteArray received;
+    const auto receive = [&] {
+        const QByteArray bytes = sim.Link().ReadBytes(4096);
+        received += bytes;
+        records += assembler.Feed(bytes);
+        return records.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(receive() >= 48, kWaitMs);
+    QTest::qWait(300);
+    receive();
+    QCOMPARE(records.size(), 48); // 8 at power-on
+    QCOMPARE(TestSupport::ReadFile(log), received);
+}
+
 void TestSim::helpNamesEveryOption() {
     QProcess sim;
     sim.start(QStringLiteral(PELORIN_SIM_EXE), {QStringLiteral("--help")});
     QVERIFY(sim.waitForFinished(kWaitMs));
     QCOMPARE(sim.exitCode(), 0);
     const QByteArray help = sim.readAllStandardOutput();
-    for (const char* option :
-         {"--device", "--rate", "--replay", "--chunk", "--noise", "--model", "--status", "--report-polls", "--help"})
+    for (const char* option : {"--device", "--rate", "--replay", "--chunk", "--noise", "--model", "--status",
+                               "--report-polls", "--count", "--log", "--help"})
         QVERIFY2(help.contains(option), option);
 }
 

@@ -51,7 +51,11 @@ void Simulator::OnPower(bool on) {
 }
 
 void Simulator::Generate() {
-    const qint64 due = m_poweredFor.elapsed() * m_options.ratePerMinute / 60000 - m_generated;
+    qint64 due = m_poweredFor.elapsed() * m_options.ratePerMinute / 60000 - m_generated;
+    if (m_options.count >= 0 && m_generated + due >= m_options.count) {
+        due = m_options.count - m_generated;
+        m_rateTimer.stop();
+    }
     for (qint64 i = 0; i < qMin<qint64>(due, kMaxRecordsPerTick); ++i) {
         const int mailbox = 1 + m_random.bounded(kMailboxCount);
         const int kind = m_random.bounded(100);
@@ -107,6 +111,8 @@ void Simulator::WriteChunk() {
     }
     qint64 written = m_endpoint.Write(chunk);
     const qint64 taken = written;
+    if (m_options.log && taken > 0)
+        m_options.log->write(chunk.first(taken));
     while (written > 0) {
         const qsizetype left = m_units.first().size() - m_sentOfFirst;
         if (written < left) {

@@ -6,6 +6,7 @@
 #include "link/ReceiverProtocol.h"
 
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QRandomGenerator>
@@ -28,6 +29,8 @@ public:
         quint8 status = 0x02;
         ReceiverProtocol::BodyNumber body = {0x0a, 0x1b, 0x2c, 0x3d};
         quint32 seed = 1;
+        qint64 count = -1;        // generated records to send in all; -1: no end
+        QIODevice* log = nullptr; // where every byte written to the line goes too
     };
 
     Simulator(Endpoint& endpoint, const Options& options);

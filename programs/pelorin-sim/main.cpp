@@ -81,6 +81,12 @@ Simulator::Options ParseOptions(const QCommandLineParser& parser) {
         Fail(QStringLiteral("--body wants eight hexadecimal digits"));
     for (int i = 0; i < 4; ++i)
         options.body[size_t(i)] = quint8(body[i]);
+    if (parser.isSet(QStringLiteral("count"))) {
+        const auto count = ParseNumber(parser.value(QStringLiteral("count")), 0xFFFFFFFFu);
+        if (!count)
+            Fail(QStringLiteral("--count wants a number of messages"));
+        options.count = *count;
+    }
     const auto seed = ParseNumber(parser.value(QStringLiteral("seed")), 0xFFFFFFFFu);
     if (!seed)
         Fail(QStringLiteral("--seed wants a number"));
@@ -127,9 +133,20 @@ int main(int argc, char** argv) {
          QStringLiteral("Also write the poll count to this file on SIGUSR1 and at exit."), QStringLiteral("file")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the generated messages and junk (default 1)."),
          QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("count"),
+         QStringLiteral("Stop after n generated records (not counting the banner and names sent at power-on)."),
+         QStringLiteral("n")},
+        {QStringLiteral("log"), QStringLiteral("Also write every byte sent on the line to this file."),
+         QStringLiteral("file")},
     });
     parser.process(app);
-    const Simulator::Options options = ParseOptions(parser);
+    Simulator::Options options = ParseOptions(parser);
+    QFile log(parser.value(QStringLiteral("log")));
+    if (parser.isSet(QStringLiteral("log"))) {
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            Fail(QStringLiteral("cannot write %1: %2").arg(log.fileName(), log.errorString()));
+        options.log = &log;
+    }
 
     std::unique_ptr<Endpoint> endpoint;
     if (parser.isSet(QStringLiteral("device"))) {
