@@ -100,6 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < kMailboxCount; ++k)
         shown[size_t(k)] = shownBits & (1u << k);
 
+    // The counter goes on from the newest numbered message of today's leading run.
+    qint64 expected = 0;
+    for (qsizetype i = 0; i < messages.size() && DateOf(messages[i]) == now.date() && expected == 0; ++i)
+        expected = messages[i].number.toLongLong();
+    const bool anyToday = !messages.isEmpty() && DateOf(messages.first()) == now.date();
+
     for (int run = 0; run < 2; ++run) {
         // The start-up replay, twice: the second start finds only data.dat, and the same image.
         MessageStore store(path);
@@ -110,20 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // next rewrite), and the recovery file is gone.
         FUZZ_CHECK(StoreJournal::Decode(FuzzSupport::ReadFile(journalPath)).records.isEmpty());
         FUZZ_CHECK(!QFile::exists(recoveryPath));
-        // The counter goes on from the newest numbered message of today's leading run.
-        qint64 expected = 0;
-        for (qsizetype i = 0; i < messages.size() && DateOf(messages[i]) == now.date() && expected == 0; ++i)
-            expected = messages[i].number.toLongLong();
-        const bool anyToday = !messages.isEmpty() && DateOf(messages.first()) == now.date();
         FUZZ_CHECK(*today.counter == expected);
         FUZZ_CHECK(today.countPaneNumber == (anyToday ? std::optional<qint64>(expected) : std::nullopt));
         FUZZ_CHECK(anyToday || (today.all.isEmpty() && today.mine.isEmpty()));
-        FUZZ_CHECK(store.Close());
-    }
+        if (run == 0) {
+            FUZZ_CHECK(store.Close());
+            continue;
+        }
 
-    {
         // The purge keeps the leading run of records young enough, byte for byte, and nothing else.
-        MessageStore store(path);
         FUZZ_CHECK(store.PurgeOldMessages(retention));
         const QByteArray purged = FuzzSupport::ReadFile(path);
         FUZZ_CHECK(image.startsWith(purged) && store.StoredImage() == purged);
@@ -143,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store.StoreRecord(mailbox, label, text, counter, matched);
         FUZZ_CHECK(store.Close());
         FUZZ_CHECK(FuzzSupport::ReadFile(path) == EncodeRecord(mailbox, matched, counter, label, text, now) + purged);
-        const MessageStore::TodayMessages today = MessageStore(path).ReloadToday(shown);
-        FUZZ_CHECK(today.counter == counter && today.countPaneNumber == counter);
+        const MessageStore::TodayMessages after = store.ReloadToday(shown);
+        FUZZ_CHECK(after.counter == counter && after.countPaneNumber == counter);
     }
     Clock::SetSourceForTesting({});
     return 0;

@@ -33,10 +33,12 @@ FileStamp FileStamp::Of(const QString& path) {
 
 namespace {
 
-// The image handed to the store has this much free room in front (address space only, until
-// used): the messages of a day or two are put in front of it without moving the whole store
-// on the window thread.
-constexpr qsizetype kImageRoom = 4 * 1024 * 1024;
+// The image handed to the store has free room in front (address space only, until used): the
+// messages of a day or two are put in front of it without moving the whole store on the window
+// thread. A small store is moved quickly and gets less.
+qsizetype ImageRoom(qint64 storeSize) {
+    return qsizetype(std::clamp<qint64>(storeSize / 8, 64 * 1024, 4 * 1024 * 1024));
+}
 
 } // namespace
 
@@ -87,7 +89,9 @@ public:
         if (m_replayPending && !m_unwritten.isEmpty())
             loaded.image = WriteData(*stored);
         else
-            loaded.image = m_unwritten.isEmpty() ? *stored : StoreJournal::Apply(*stored, m_unwritten, {}, kImageRoom);
+            loaded.image = m_unwritten.isEmpty()
+                               ? *stored
+                               : StoreJournal::Apply(*stored, m_unwritten, {}, ImageRoom(stored->size()));
         m_replayPending = false;
         loaded.externalChanges = m_externalChanges;
         Schedule();
@@ -204,7 +208,8 @@ private:
     // A read that is not for a write only says why it failed.
     std::optional<QByteArray> ReadData(bool forWrite = true) {
         FileStamp before = FileStamp::Of(m_dataPath);
-        AtomicFile::ReadResult read = AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty, kImageRoom);
+        AtomicFile::ReadResult read =
+            AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty, ImageRoom(before.size));
         if (!before.exists)
             before = FileStamp::Of(m_dataPath); // the read created it
         if (!read.ok()) {
@@ -232,7 +237,7 @@ private:
             Written(stored); // a rewrite that was not followed by emptying the journal
             return stored;
         }
-        QByteArray image = StoreJournal::Apply(stored, m_unwritten, m_journalBase, kImageRoom);
+        QByteArray image = StoreJournal::Apply(stored, m_unwritten, m_journalBase, ImageRoom(stored.size()));
         QString error;
         if (!AtomicFile::Write(m_dataPath, image, &error)) {
             Fail(m_dataFailing, DataFile::kMessages, error);
