@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BenchSupport.h"
 
+#include "base/AtomicFile.h"
+#include "base/ConfigFile.h"
 #include "base/Gbk.h"
 #include "store/MessageStoreFormat.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
@@ -50,6 +53,18 @@ const GeneratedStore& Store() {
         return f;
     }();
     return *store;
+}
+
+void PrepareDataDirectory(const QString& path) {
+    const QDir dir(path);
+    if (!dir.mkpath(QStringLiteral(".")))
+        qFatal("cannot create %s", qUtf8Printable(path));
+    Settings settings;
+    for (int k = 1; k <= kMailboxCount; ++k)
+        settings.Mailbox(k) = {"box" + QByteArray::number(k), true, 0};
+    if (!ConfigFile::Save(dir.filePath("config.ini"), settings) ||
+        !AtomicFile::Write(dir.filePath("data.dat"), Store().stored))
+        qFatal("cannot write the data files in %s", qUtf8Printable(path));
 }
 
 void RatioReporter::RunSelected() {

@@ -22,6 +22,10 @@ struct GeneratedStore {
 };
 const GeneratedStore& Store();
 
+// A data directory for running the program on the generated store: its data.dat and a config.ini
+// that names and shows all seven mailboxes as its records are labelled.
+void PrepareDataDirectory(const QString& path);
+
 // Keeps each benchmark's real time per iteration and prints time ratios after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

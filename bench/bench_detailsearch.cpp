@@ -50,6 +50,15 @@ void BM_DetailTypical(benchmark::State& state) {
         benchmark::DoNotOptimize(DetailSearch::Run(Store().stored, c).Count());
 }
 
+// One string in one mailbox: the same conditions as the query bar's below.
+void BM_DetailOneString(benchmark::State& state) {
+    DetailConditions c;
+    c.mailboxes = DetailConditions::MailboxBit(3);
+    c.strings = {Gbk::FromUnicode(u"上海")};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DetailSearch::Run(Store().stored, c).Count());
+}
+
 // The query bar's query over the same messages (mailbox 3, 上海), for comparison.
 void BM_QueryBar(benchmark::State& state) {
     const QueryConditions c{3, Gbk::FromUnicode(u"上海"), {}};
@@ -132,6 +141,7 @@ void BM_CsvEverything(benchmark::State& state) {
 
 BENCHMARK(BM_DetailEverything)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DetailTypical)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DetailOneString)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_QueryBar)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SetRowsAndFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_WindowSearchToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -154,10 +164,17 @@ int main(int argc, char** argv) {
 
     BenchSupport::RatioReporter reporter;
     reporter.RunSelected();
+    reporter.PrintRatio("detail search (box 3, 上海) / query bar, same conditions (target <= 1.2)",
+                        "BM_DetailOneString/iterations:20", "BM_QueryBar/iterations:20");
     reporter.PrintRatio("detail search (box 3, 上海, 7 days) / query bar (box 3, 上海)",
                         "BM_DetailTypical/iterations:20", "BM_QueryBar/iterations:20");
     if (const auto t = reporter.times.find("BM_SetRowsAndFirstScreen/iterations:5/manual_time");
         t != reporter.times.end())
         std::printf("%-58s %6.1f ms (target <= 100)\n", "600,000 rows set, first screen painted", t->second);
+    // Each sort iteration sorts twice, ascending and descending.
+    if (const auto t = reporter.times.find("BM_Sort/3/iterations:2"); t != reporter.times.end())
+        std::printf("%-58s %6.1f ms (target <= 200)\n", "sorting 600,000 rows by text, one sort", t->second / 2);
+    if (const auto t = reporter.times.find("BM_CsvEverything/iterations:2"); t != reporter.times.end())
+        std::printf("%-58s %6.1f ms (target <= 1000)\n", "CSV of 600,000 rows", t->second);
     return 0;
 }

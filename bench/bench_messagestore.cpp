@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
         std::printf("%-58s %6.2f\n", "the whole burst / one sequential write",
                     600 * g_burstBytesPerMessage / storeSize);
     }
-    reporter.PrintRatio("PurgeOldMessages + ReloadToday / sequential read", "BM_PurgeThenReload/iterations:8",
-                        "BM_SequentialRead/iterations:8");
+    reporter.PrintRatio("PurgeOldMessages + ReloadToday / sequential read (target <= 1.5)",
+                        "BM_PurgeThenReload/iterations:8", "BM_SequentialRead/iterations:8");
     reporter.PrintRatio("PurgeOldMessages (read + walk all) / sequential read", "BM_PurgeOldMessages/iterations:8",
                         "BM_SequentialRead/iterations:8");
     reporter.PrintRatio("the purge's walk alone (image in memory) / sequential read", "BM_PurgeWalk/iterations:8",

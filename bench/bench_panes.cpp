@@ -141,28 +141,16 @@ void BM_ScrollToMiddle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollToMiddle)->Unit(benchmark::kMillisecond)->Iterations(50);
-// A data directory for measuring the running program: the generated store and all seven mailboxes
-// named as its records are, and shown.
-int PrepareDataDirectory(const QString& path) {
-    const QDir dir(path);
-    if (!dir.mkpath(QStringLiteral(".")))
-        qFatal("cannot create %s", qUtf8Printable(path));
-    Settings settings;
-    for (int k = 1; k <= kMailboxCount; ++k)
-        settings.Mailbox(k) = {"box" + QByteArray::number(k), true, 0};
-    if (!ConfigFile::Save(dir.filePath("config.ini"), settings) ||
-        !AtomicFile::Write(dir.filePath("data.dat"), BenchSupport::Store().stored))
-        qFatal("cannot write the data files in %s", qUtf8Printable(path));
-    std::printf("data directory ready: %s\n", qUtf8Printable(path));
-    return 0;
-}
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--prepare-data-dir") == 0)
-        return PrepareDataDirectory(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--prepare-data-dir") == 0) {
+        BenchSupport::PrepareDataDirectory(QString::fromLocal8Bit(argv[2]));
+        std::printf("data directory ready: %s\n", argv[2]);
+        return 0;
+    }
     Pictures::InitResources();
     LaunchOptions::Current().noSplash = true;
     MessageBox::SetAnswererForTesting([](const MessageBox::Request&) { return QMessageBox::Ok; });

@@ -2,7 +2,7 @@
 // The message query on the generated 30-day store of 600,000 messages: one query against a
 // memmem count over the same plain text and against three filtering passes over de-negated
 // copies; the window thread's share of a query and the time from "开始查询" to the first screen
-// of 600,000 results; and pelorin-search --count against grep -c -F, both as whole processes.
+// of 600,000 results. (pelorin-search against grep, as whole processes: bench_program.)
 #include "BenchSupport.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -97,43 +96,11 @@ void BM_FirstScreenOfEverything(benchmark::State& state) {
     state.counters["window_thread_ms"] = windowThread / double(state.iterations());
 }
 
-// Whole processes over the same store: pelorin-search --count, and grep -c -F over its plain text.
-QString g_scratch;
-void RunProcess(benchmark::State& state, const QString& program, const QStringList& arguments) {
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment([] {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-            return environment;
-        }());
-        process.start(program, arguments);
-        if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
-            state.SkipWithError("the process failed");
-        benchmark::DoNotOptimize(process.readAllStandardOutput());
-    }
-}
-
-void BM_SearchProcessCount(benchmark::State& state) {
-    const QueryConditions c = TypicalQuery();
-    RunProcess(state, QStringLiteral(PELORIN_SEARCH_EXE),
-               {"--data-dir", Store().dir.path(), "--count", "--mailbox", "3", "--text", "上海", "--day",
-                QString::fromLatin1(c.day)});
-}
-
-void BM_GrepProcessCount(benchmark::State& state) {
-    RunProcess(
-        state, QStringLiteral("grep"),
-        {"-c", "-F", "-f", g_scratch + QStringLiteral("/pattern.txt"), g_scratch + QStringLiteral("/plain.txt")});
-}
-
 BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MemmemCount)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ThreePasses)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QueryEverything)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstScreenOfEverything)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SearchProcessCount)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_GrepProcessCount)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
@@ -142,22 +109,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Store();
-    // The plain text and the pattern grep reads, beside the generated store.
-    g_scratch = Store().dir.path();
-    QFile plain(g_scratch + QStringLiteral("/plain.txt")), pattern(g_scratch + QStringLiteral("/pattern.txt"));
-    if (!plain.open(QIODevice::WriteOnly) || plain.write(PlainText()) != PlainText().size() ||
-        !pattern.open(QIODevice::WriteOnly) || pattern.write(TypicalQuery().characters + '\n') < 0)
-        qFatal("cannot write the plain text");
-    plain.close();
-    pattern.close();
-
     BenchSupport::RatioReporter reporter;
     reporter.RunSelected();
     reporter.PrintRatio("query / memmem count over the plain text (target <= 1.5)", "BM_Query/iterations:20",
                         "BM_MemmemCount/iterations:20");
     reporter.PrintRatio("three passes / query (target >= 10)", "BM_ThreePasses/iterations:3", "BM_Query/iterations:20");
-    reporter.PrintRatio("pelorin-search --count / grep -c -F (target <= 2)", "BM_SearchProcessCount/iterations:10",
-                        "BM_GrepProcessCount/iterations:10");
     if (const auto t = reporter.times.find("BM_FirstScreenOfEverything/iterations:5"); t != reporter.times.end())
         std::printf("%-58s %6.1f ms\n", "开始查询 to the first screen of 600,000 results", t->second);
     return 0;

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -22,6 +23,33 @@
 
 namespace {
 bool g_quitRequested = false;
+
+// With PELORIN_PRINT_FIRST_PAINT set, "painted" goes to standard output once the main window's
+// first paint has finished: how benchmarks time a start-up from outside.
+class FirstPaintReporter : public QObject {
+public:
+    explicit FirstPaintReporter(QWidget* window) : QObject(window), m_window(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            m_seen = true;
+            // Posted behind the paint, so the whole window has painted when it runs.
+            QTimer::singleShot(0, this, [this] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::instance()->removeEventFilter(this);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_seen = false;
+};
+
 #ifdef Q_OS_UNIX
 int g_signalPipe[2] = {-1, -1};
 
@@ -69,6 +97,8 @@ bool CMyApp::InitInstance() {
     // Fill the screen also where no window manager maximizes.
     if (const QScreen* screen = m_frame->screen())
         m_frame->setGeometry(screen->availableGeometry());
+    if (qEnvironmentVariableIsSet("PELORIN_PRINT_FIRST_PAINT"))
+        new FirstPaintReporter(m_frame.get());
     m_frame->showMaximized();
     return true;
 }
