@@ -12,6 +12,7 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <cstdlib>
 
 namespace BenchSupport {
 
@@ -50,6 +51,8 @@ const GeneratedStore& Store() {
         if (!file.open(QIODevice::WriteOnly) || file.write(stored) != stored.size())
             qFatal("cannot write the generated store");
         std::printf("generated store: %.1f MB, %d messages\n", stored.size() / 1e6, kDays * kPerDay);
+        // The store lives as long as the process; its folder goes with it.
+        std::atexit([] { QDir(Store().dir.path()).removeRecursively(); });
         return f;
     }();
     return *store;

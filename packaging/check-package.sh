@@ -46,6 +46,8 @@ for program in pelorin pelorin-search pelorin-sim; do
     [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
     need "usr/share/man/man1/$program.1.gz"
 done
+need usr/lib/pelorin/pelorin-search-window
+[ -x "$root/usr/lib/pelorin/pelorin-search-window" ] || fail "the detail-search window's program is not executable"
 for file in config.cst config.ini; do
     need "usr/share/pelorin/$file"
 done
@@ -120,7 +122,7 @@ owner() {
     esac
     dpkg -S "$path" 2>/dev/null || dpkg -S "$other" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null
 }
-for program in "$root"/usr/bin/*; do
+for program in "$root"/usr/bin/* "$root"/usr/lib/pelorin/*; do
     needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     for soname in $needed; do
         # ldd names most libraries "soname => path", the dynamic loader by its path alone.

@@ -10,7 +10,7 @@ if(NOT result EQUAL 0)
 endif()
 
 set(expected
-    bin/pelorin bin/pelorin-sim bin/pelorin-search
+    bin/pelorin bin/pelorin-sim bin/pelorin-search lib/pelorin/pelorin-search-window
     share/pelorin/config.cst share/pelorin/config.ini
     share/applications/${APP_ID}.desktop share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/pelorin.svg)

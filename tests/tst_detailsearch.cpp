@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Gbk.h"
+#include "base/NegatedFile.h"
 #include "search/DetailCsv.h"
 #include "search/DetailSearch.h"
 #include "store/MessageStoreFormat.h"
@@ -128,7 +129,14 @@ private Q_SLOTS:
                 time = time.addSecs(-random.bounded(1, 5 * 3600));
                 messages.append(Generate(random, 80 - i, time));
             }
-            const QByteArray stored = StoreOf(messages);
+            // Every third store has damage between its records that holds the searched pieces:
+            // bytes after a start byte that begin no record.
+            QByteArray stored;
+            for (const Msg& m : messages) {
+                stored += StoreOf({m});
+                if (round % 3 == 0)
+                    stored += NegatedFile::Negate("\nx" + kPieces[random.bounded(kPieces.size())] + "\r");
+            }
 
             DetailConditions c;
             c.mailboxes = quint8(random.bounded(1, 128));

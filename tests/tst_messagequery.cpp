@@ -94,6 +94,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < query.Count(); ++i)
             found.append(query.Entry(i, MessageQuery::Text::Plain).split(' ').first().toLongLong());
         QCOMPARE(found, numbers);
+        QCOMPARE(MessageQuery::CountOnly(m_store, {mailbox, characters, day}), numbers.size());
         QCOMPARE(query.FullText(MessageQuery::Text::Plain),
                  ThreePassQuery::Query(m_store, mailbox, characters, day, false));
     }
@@ -130,6 +131,7 @@ private Q_SLOTS:
         for (const QByteArray& characters : {QByteArray(), QByteArray("xyz")}) {
             const MessageQuery query = MessageQuery::Run(stored, {0, characters, "05"});
             QCOMPARE(query.Count(), 2);
+            QCOMPARE(MessageQuery::CountOnly(stored, {0, characters, "05"}), 2);
             QVERIFY(query.Entry(1, MessageQuery::Text::Plain).contains("second xyz"));
         }
     }

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void unwritableWhileMessagesArrive();
     void closeThatFailsLeavesTheJournal();
     void dataDatFollowsWithoutBeingAsked();
+    void readStoreImage_data();
     void readStoreImage();
     void decodeWithRecovery_data();
     void decodeWithRecovery();
@@ -286,16 +287,31 @@ void TestStoreJournal::dataDatFollowsWithoutBeingAsked() {
     QTRY_COMPARE_WITH_TIMEOUT(StoredNumbers(ReadFile(m_path)), (QList<qint64>{2, 1}), 10'000);
 }
 
-// Other programs read data.dat and the journal together and create nothing.
+// Other programs read data.dat and the journal together and create nothing; mapped or copied,
+// they see the same bytes.
+void TestStoreJournal::readStoreImage_data() {
+    QTest::addColumn<StoreJournal::Access>("access");
+    QTest::newRow("copied") << StoreJournal::Access::Copied;
+    QTest::newRow("mapped") << StoreJournal::Access::Mapped;
+}
 void TestStoreJournal::readStoreImage() {
-    const AtomicFile::ReadResult none = StoreJournal::ReadStoreImage(m_path);
+    QFETCH(StoreJournal::Access, access);
+    const AtomicFile::ReadResult none = StoreJournal::ReadStoreImage(m_path, access);
     QVERIFY(none.ok() && none.bytes->isEmpty());
     QVERIFY(!QFile::exists(m_path) && !QFile::exists(m_journal));
+
+    QVERIFY(TestSupport::WriteFile(m_path, QByteArray()));
+    QVERIFY(StoreJournal::ReadStoreImage(m_path, access).bytes == QByteArray());
+
+    // A damaged store without a journal is data.dat byte for byte.
+    const QByteArray damaged = Stored({2}) + "\xf6\xff\xd0junk" + Stored({1}).chopped(3);
+    QVERIFY(TestSupport::WriteFile(m_path, damaged));
+    QCOMPARE(*StoreJournal::ReadStoreImage(m_path, access).bytes, damaged);
 
     QVERIFY(TestSupport::WriteFile(m_path, Stored({2, 1})));
     QVERIFY(TestSupport::WriteFile(m_journal, Entries({2, 3})));
     const QByteArray journalBefore = ReadFile(m_journal);
-    const AtomicFile::ReadResult image = StoreJournal::ReadStoreImage(m_path);
+    const AtomicFile::ReadResult image = StoreJournal::ReadStoreImage(m_path, access);
     QVERIFY(image.ok());
     QCOMPARE(StoredNumbers(*image.bytes), (QList<qint64>{3, 2, 1}));
     QCOMPARE(ReadFile(m_path), Stored({2, 1}));
@@ -303,7 +319,7 @@ void TestStoreJournal::readStoreImage() {
 
     QVERIFY(QFile::remove(m_path));
     QVERIFY(QDir(m_dir.path()).mkdir("data.dat"));
-    QVERIFY(!StoreJournal::ReadStoreImage(m_path).ok());
+    QVERIFY(!StoreJournal::ReadStoreImage(m_path, access).ok());
 }
 
 void TestStoreJournal::decodeWithRecovery_data() {

@@ -61,6 +61,11 @@ SearchCommand::SearchCommand()
     m_parser.addOptions({m_help, m_dataDir, m_print, m_count, m_csv, m_masked, m_mailbox, m_text, m_day, m_from, m_to});
 }
 
+void SearchCommand::NameProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("pelorin-search"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
+}
+
 QStringList SearchCommand::Arguments(int argc, char** argv) {
     QStringList arguments;
 #if defined(Q_OS_UNIX)
@@ -169,7 +174,8 @@ int SearchCommand::Answer() const {
 
 int SearchCommand::Run() const {
     const QString path = DataDirectory::ExistingFilePath(DataFile::kMessages);
-    const AtomicFile::ReadResult image = StoreJournal::ReadStoreImage(path);
+    // Searched once where it lies: mapped, not copied.
+    const AtomicFile::ReadResult image = StoreJournal::ReadStoreImage(path, StoreJournal::Access::Mapped);
     if (!image.ok()) {
         Print(stderr, QStringLiteral("pelorin-search: cannot read %1: %2\n").arg(path, image.error));
         return kUnreadableStore;
@@ -189,8 +195,7 @@ int SearchCommand::Run() const {
         DetailExport::WriteCsv(search, nullptr, DetailFiles::Labels(search),
                                [&](QByteArrayView piece) { out.write(piece.data(), piece.size()); });
     } else if (m_parser.isSet(m_count)) {
-        const MessageQuery query = MessageQuery::Run(*image.bytes, m_conditions, m_range);
-        out.write(QByteArray::number(qlonglong(query.Count())) + '\n');
+        out.write(QByteArray::number(qlonglong(MessageQuery::CountOnly(*image.bytes, m_conditions, m_range))) + '\n');
     } else {
         const auto kind = m_parser.isSet(m_masked) ? MessageQuery::Text::Masked : MessageQuery::Text::Plain;
         QStringDecoder gbk("GBK");

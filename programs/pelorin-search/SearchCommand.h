@@ -19,6 +19,9 @@ public:
 
     SearchCommand();
 
+    // Gives the application object the program's name and version.
+    static void NameProgram();
+
     // The arguments as the locale's encoding writes them (the program's name first). Needs the
     // application object.
     static QStringList Arguments(int argc, char** argv);

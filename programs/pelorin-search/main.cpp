@@ -1,53 +1,54 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DetailSearchDlg.h"
 #include "SearchCommand.h"
 
 #include "app/CommandLine.h"
-#include "base/DataDirectory.h"
-#include "base/QtTranslation.h"
-#include "widgets/PictureIds.h"
-#include "widgets/Pictures.h"
 
-#include <QApplication>
-#include <optional>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 namespace {
 
-void NameProgram() {
-    QCoreApplication::setApplicationName(QStringLiteral("pelorin-search"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PELORIN_VERSION));
+// The window's program: beside this one (the build folder), or in the installed library folder.
+QString WindowProgram() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& path : {here.filePath(QStringLiteral(PELORIN_SEARCH_WINDOW)),
+                                here.filePath(QStringLiteral("../lib/pelorin/" PELORIN_SEARCH_WINDOW))}) {
+        if (QFileInfo(path).isExecutable())
+            return QDir::cleanPath(path);
+    }
+    return {};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // The mode is chosen before any application object exists: the command-line query needs no
-    // window system and runs without a display.
-    const std::optional<QString> windowDataDir = SearchCommand::WindowDataDir(CommandLine::Arguments(argc, argv));
-    if (!windowDataDir) {
-        QCoreApplication app(argc, argv);
-        NameProgram();
-        SearchCommand command;
-        if (!command.Parse(SearchCommand::Arguments(argc, argv)))
-            return command.Answer();
-        return command.Run();
+    // The mode is chosen before anything else: the command-line query needs no window system,
+    // runs without a display and loads only Qt's core.
+    const bool window = SearchCommand::WindowDataDir(CommandLine::Arguments(argc, argv)).has_value();
+    QCoreApplication app(argc, argv);
+    SearchCommand::NameProgram();
+    if (window) {
+        const QString program = WindowProgram();
+        if (program.isEmpty()) {
+            std::fprintf(stderr, "pelorin-search: the window's program %s is not installed\n", PELORIN_SEARCH_WINDOW);
+            return SearchCommand::kUnreadableStore;
+        }
+#if defined(Q_OS_UNIX)
+        ::execv(QFile::encodeName(program).constData(), argv);
+        std::perror("pelorin-search: cannot start the window");
+        return SearchCommand::kUnreadableStore;
+#else
+        return QProcess::execute(program, QCoreApplication::arguments().mid(1));
+#endif
     }
-
-    const QString program = QStringLiteral("pelorin-search");
-    if (CommandLine::DisplayMissing()) {
-        CommandLine::PrintError(CommandLine::NoDisplayMessage(program));
-        return CommandLine::kNoDisplay;
-    }
-    std::optional<CommandLine::ConnectGuard> connecting(std::in_place, program);
-    QApplication app(argc, argv);
-    connecting.reset();
-    NameProgram();
-    QtTranslation::Install(app);
-    Pictures::InitResources();
-    QApplication::setWindowIcon(Pictures::Icon(Pic::kProgramIcon));
-    DataDirectory::SetOverride(*windowDataDir);
-
-    CDetailSearchDlg window;
-    window.show();
-    return app.exec();
+    SearchCommand command;
+    if (!command.Parse(SearchCommand::Arguments(argc, argv)))
+        return command.Answer();
+    return command.Run();
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // Whole-file reads and crash-safe whole-file rewrites. A rewrite goes to a temporary file in the
@@ -17,6 +18,9 @@ enum class MissingFile { Fail, CreateEmpty, ReadEmpty };
 struct ReadResult {
     std::optional<QByteArray> bytes; // empty optional: the file could not be read
     QString error;                   // why not, for the user
+    // Set when bytes lie in a mapping of the file (MapAll): they stay valid while this lives, and
+    // no copy of bytes may outlive it.
+    std::shared_ptr<const void> mapping;
     bool ok() const { return bytes.has_value(); }
 };
 
@@ -24,6 +28,12 @@ struct ReadResult {
 // to that much to them moves nothing.
 [[nodiscard]] ReadResult ReadAll(const QString& path, MissingFile missing = MissingFile::Fail,
                                  qsizetype roomInFront = 0);
+
+// The file mapped read-only, for a reader that only scans it: no copy into fresh memory. Falls
+// back to ReadAll where the file cannot be mapped. A missing file reads as empty and is not
+// created. Files here are replaced by renaming, never truncated in place, so the mapped bytes
+// stay as they were read.
+[[nodiscard]] ReadResult MapAll(const QString& path);
 
 // Returns false (and the reason in *error) when the file could not be replaced; the old file
 // is then as it was.

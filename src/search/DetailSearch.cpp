@@ -6,6 +6,7 @@
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
 #include "pipeline/AttentionTable.h"
+#include "search/MessageQuery.h"
 #include "store/MessageStoreFormat.h"
 
 #include <QFile>
@@ -81,52 +82,68 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
     const char day0 = dayGiven ? NegatedFile::Byte(conditions.day[0]) : 0;
     const char day1 = dayGiven && !dayNeverMatches ? NegatedFile::Byte(conditions.day[1]) : 0;
 
-    qsizetype pos = 0;
-    while (const auto r = MessageStoreFormat::NextRecord(stored, pos)) {
-        pos = r->end + 1;
-        DetailRow& newest = search.m_newest[size_t(r->mailbox - 1)];
-        if (newest.mailbox == 0)
-            newest = {r->begin, r->numberEnd, r->end, 0, r->number, static_cast<quint8>(r->mailbox), false};
-        if (dayNeverMatches || !(conditions.mailboxes & DetailConditions::MailboxBit(r->mailbox)))
-            continue;
-        if (dayGiven && (DayDigits(stored, r->end)[0] != day0 || DayDigits(stored, r->end)[1] != day1))
-            continue;
-        const qint64 stamp = StoredTimeStamp(stored, r->end);
+    if (dayNeverMatches)
+        return search;
+    // A string every message must hold drives the search, as in the query bar: only the records
+    // it occurs in are looked at, and byte for byte it need not be looked for again.
+    const bool driven = !strings.isEmpty() && (conditions.allStrings || strings.size() == 1);
+    const qsizetype checkedFrom = driven && !conditions.wholeCharacters ? 1 : 0;
+    const auto consider = [&](const MessageStoreFormat::RecordSpan& r) {
+        if (!(conditions.mailboxes & DetailConditions::MailboxBit(r.mailbox)))
+            return;
+        if (dayGiven && (DayDigits(stored, r.end)[0] != day0 || DayDigits(stored, r.end)[1] != day1))
+            return;
+        const qint64 stamp = StoredTimeStamp(stored, r.end);
         if (!conditions.range.Contains(stamp))
-            continue;
-        const QByteArrayView body = MessageStoreFormat::Body(stored, r->numberEnd, r->end);
+            return;
+        const QByteArrayView body = MessageStoreFormat::Body(stored, r.numberEnd, r.end);
         if (!strings.isEmpty()) {
             const auto found = [&](const QByteArray& s) {
                 return ContainsIn<true>(body, 0, kRegionInBody, s, conditions.wholeCharacters);
             };
-            const bool pass = conditions.allStrings ? std::all_of(strings.begin(), strings.end(), found)
-                                                    : std::any_of(strings.begin(), strings.end(), found);
+            const bool pass = conditions.allStrings
+                                  ? std::all_of(strings.begin() + checkedFrom, strings.end(), found)
+                                  : checkedFrom == 1 || std::any_of(strings.begin(), strings.end(), found);
             if (!pass)
-                continue;
+                return;
         }
-        const bool attention = r->matched || std::any_of(words.begin(), words.end(), [&](const QByteArray& w) {
+        const bool attention = r.matched || std::any_of(words.begin(), words.end(), [&](const QByteArray& w) {
                                    return ContainsIn<true>(body, 0, kRegionInBody, w, false);
                                });
         if (conditions.attentionOnly && !attention)
-            continue;
+            return;
         if (conditions.phoneNumbersOnly) {
             const QByteArray plain = NegatedFile::Negate(body);
             if (MaskPhoneNumbers(plain) == plain)
-                continue;
+                return;
         }
         search.m_rows.push_back(
-            {r->begin, r->numberEnd, r->end, stamp, r->number, static_cast<quint8>(r->mailbox), attention});
-    }
+            {r.begin, r.numberEnd, r.end, stamp, r.number, static_cast<quint8>(r.mailbox), attention});
+    };
+    MessageQuery::ForEachRecordHolding(stored, driven ? QByteArrayView(strings.first()) : QByteArrayView(),
+                                       conditions.mailboxes, consider);
     return search;
 }
 
 void DetailSearch::FillMissingLabels(std::array<QByteArray, kMailboxCount>& labels) const {
+    // The newest record of each mailbox without a label: the store is walked from the front only
+    // until every one is found.
+    quint8 missing = 0;
     for (int k = 1; k <= kMailboxCount; ++k) {
-        QByteArray& label = labels[size_t(k - 1)];
-        const DetailRow& newest = m_newest[size_t(k - 1)];
-        if (!label.isEmpty() || newest.mailbox == 0)
+        if (labels[size_t(k - 1)].isEmpty())
+            missing |= MailboxBit(k);
+    }
+    qsizetype pos = 0;
+    while (missing != 0) {
+        const auto r = MessageStoreFormat::NextRecord(m_stored, pos);
+        if (!r)
+            break;
+        pos = r->end + 1;
+        if (!(missing & MailboxBit(r->mailbox)))
             continue;
-        label = Split(Body(m_stored, newest), {}).label;
+        missing &= quint8(~MailboxBit(r->mailbox));
+        QByteArray& label = labels[size_t(r->mailbox - 1)];
+        label = Split(Body(m_stored, DetailRow{r->begin, r->numberEnd, r->end}), {}).label;
         // A double-byte character that the ninth byte cut in two is left out.
         qsizetype at = 0;
         while (at < label.size())

@@ -11,7 +11,7 @@
 
 // The conditions of the detail search. Texts are GBK bytes.
 struct DetailConditions {
-    static constexpr quint8 kAllMailboxes = (1u << kMailboxCount) - 1;
+    static constexpr quint8 kAllMailboxes = kEveryMailbox;
 
     quint8 mailboxes = kAllMailboxes; // bit k-1 for mailbox k
     QList<QByteArray> strings;        // empty ones are left out
@@ -25,7 +25,7 @@ struct DetailConditions {
     QList<QByteArray> attentionWords; // as attentionword.dat holds them
     bool phoneNumbersOnly = false;
 
-    static quint8 MailboxBit(int mailbox) { return quint8(1u << (mailbox - 1)); }
+    static quint8 MailboxBit(int mailbox) { return ::MailboxBit(mailbox); }
 };
 
 // One message found: where its record lies in the stored bytes, and what sorting and showing
@@ -84,7 +84,6 @@ public:
 private:
     QByteArray m_stored;
     std::vector<DetailRow> m_rows;
-    std::array<DetailRow, kMailboxCount> m_newest{}; // mailbox 0: none stored
 };
 
 // The ISO 8601 local time of a stamp: 2004-03-15T08:30:05.

@@ -83,50 +83,31 @@ int QueryConditions::MailboxChoice(QByteArrayView text) {
     return value;
 }
 
-MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditions& conditions,
-                               const TimeRange& range) {
-    MessageQuery query;
-    query.m_stored = storedBytes;
-    const QByteArrayView stored = storedBytes;
-
-    const bool oneMailbox = conditions.mailbox >= 1 && conditions.mailbox <= kMailboxCount;
-    const char mailbox = NegatedFile::Byte(static_cast<char>(conditions.mailbox));
-    const bool dayGiven = !conditions.day.isEmpty();
-    // A one-character day is compared with its terminating NUL: it never matches.
-    if (dayGiven && conditions.day.size() < 2)
-        return query;
-    const char day0 = dayGiven ? NegatedFile::Byte(conditions.day[0]) : 0;
-    const char day1 = dayGiven ? NegatedFile::Byte(conditions.day[1]) : 0;
-
-    auto keep = [&](const MessageStoreFormat::RecordSpan& r) {
-        if (oneMailbox && MailboxByte(stored, r.begin) != mailbox)
-            return;
-        if (dayGiven && (DayDigits(stored, r.end)[0] != day0 || DayDigits(stored, r.end)[1] != day1))
-            return;
-        if (range.IsBounded() && !range.Contains(StoredTimeStamp(stored, r.end)))
-            return;
-        query.m_records.push_back({r.begin, r.numberEnd, r.end});
+void MessageQuery::ForEachRecordHolding(QByteArrayView stored, QByteArrayView storedNeedle, quint8 mailboxes,
+                                        const std::function<void(const MessageStoreFormat::RecordSpan&)>& found) {
+    const auto mailboxWanted = [mailboxes](char storedMailbox) {
+        const unsigned mailbox = static_cast<unsigned char>(NegatedFile::Byte(storedMailbox));
+        return mailbox >= 1 && mailbox <= unsigned(kMailboxCount) && (mailboxes >> (mailbox - 1)) & 1u;
     };
-
-    if (conditions.characters.isEmpty()) {
+    if (storedNeedle.isEmpty()) {
         qsizetype pos = 0;
         while (const auto r = MessageStoreFormat::NextRecord(stored, pos)) {
-            keep(*r);
+            if (mailboxWanted(MailboxByte(stored, r->begin)))
+                found(*r);
             pos = r->end + 1;
         }
-        return query;
+        return;
     }
 
-    // Driven by the occurrences of the characters in the stored bytes: only the records they fall
-    // in are looked at.
-    const QByteArray needle = NegatedFile::Negate(conditions.characters);
-    const qsizetype g = needle.size();
+    // Driven by the occurrences of the needle in the stored bytes: only the records they fall in
+    // are looked at.
+    const qsizetype g = storedNeedle.size();
     qsizetype walked = 0;     // every record before this has been decided
     qsizetype from = 0;       // where the next occurrence is looked for
     qsizetype scanned = 0;    // the start bytes before this have been looked for ...
     qsizetype lastStart = -1; // ... and this is the last of them
     for (;;) {
-        const qsizetype hit = FindFrom(stored, from, needle);
+        const qsizetype hit = FindFrom(stored, from, storedNeedle);
         if (hit < 0)
             break;
         // The last start byte in [walked, hit). The occurrences come in order, so each stretch
@@ -135,9 +116,10 @@ MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditi
         const qsizetype begin = nearer >= 0 ? nearer : (lastStart >= walked ? lastStart : -1);
         scanned = hit;
         lastStart = begin;
-        // An occurrence in a record of another mailbox decides nothing: no need to find the
-        // record's end. Most occurrences end here when one mailbox is asked for.
-        if (begin < 0 || (oneMailbox && MailboxByte(stored, begin) != mailbox)) {
+        // An occurrence in a record of a mailbox not asked for decides nothing: no need to find
+        // the record's end. Most occurrences end here when one mailbox is asked for. (A start
+        // byte without a mailbox byte begins no record.)
+        if (begin < 0 || !mailboxWanted(MailboxByte(stored, begin))) {
             from = hit + 1;
             continue;
         }
@@ -150,7 +132,7 @@ MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditi
         const qsizetype regionBegin = r->numberEnd + kRegionOffset;
         const qsizetype regionEnd = r->TimeBegin();
         if (hit >= regionBegin && hit + g <= regionEnd) {
-            keep(*r);
+            found(*r);
             walked = from = r->end + 1;
         } else if (hit < regionBegin && regionBegin + g <= regionEnd) {
             from = regionBegin;
@@ -159,7 +141,49 @@ MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditi
             from = std::max(walked, hit + 1);
         }
     }
+}
+
+namespace {
+
+// Calls keep for each record that passes every condition, in order.
+void ForEachMatch(QByteArrayView stored, const QueryConditions& conditions, const TimeRange& range,
+                  const std::function<void(const MessageStoreFormat::RecordSpan&)>& keep) {
+    const bool oneMailbox = conditions.mailbox >= 1 && conditions.mailbox <= kMailboxCount;
+    const bool dayGiven = !conditions.day.isEmpty();
+    // A one-character day is compared with its terminating NUL: it never matches.
+    if (dayGiven && conditions.day.size() < 2)
+        return;
+    const char day0 = dayGiven ? NegatedFile::Byte(conditions.day[0]) : 0;
+    const char day1 = dayGiven ? NegatedFile::Byte(conditions.day[1]) : 0;
+    const bool bounded = range.IsBounded();
+    const QByteArray needle = NegatedFile::Negate(conditions.characters);
+    MessageQuery::ForEachRecordHolding(
+        stored, needle, oneMailbox ? MailboxBit(conditions.mailbox) : kEveryMailbox,
+        [&](const MessageStoreFormat::RecordSpan& r) {
+            if (dayGiven && (DayDigits(stored, r.end)[0] != day0 || DayDigits(stored, r.end)[1] != day1))
+                return;
+            if (bounded && !range.Contains(StoredTimeStamp(stored, r.end)))
+                return;
+            keep(r);
+        });
+}
+
+} // namespace
+
+MessageQuery MessageQuery::Run(const QByteArray& storedBytes, const QueryConditions& conditions,
+                               const TimeRange& range) {
+    MessageQuery query;
+    query.m_stored = storedBytes;
+    ForEachMatch(storedBytes, conditions, range, [&](const MessageStoreFormat::RecordSpan& r) {
+        query.m_records.push_back({r.begin, r.numberEnd, r.end});
+    });
     return query;
+}
+
+qsizetype MessageQuery::CountOnly(QByteArrayView stored, const QueryConditions& conditions, const TimeRange& range) {
+    qsizetype count = 0;
+    ForEachMatch(stored, conditions, range, [&](const MessageStoreFormat::RecordSpan&) { ++count; });
+    return count;
 }
 
 MessageQuery MessageQuery::Compacted() const {

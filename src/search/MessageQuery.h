@@ -2,6 +2,7 @@
 #pragma once
 
 #include "search/TimeRange.h"
+#include "store/MessageStoreFormat.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
@@ -34,6 +35,16 @@ public:
     // Keeps a reference to stored (no copy), see Compacted().
     // Only messages stored within range, when one is given.
     static MessageQuery Run(const QByteArray& stored, const QueryConditions& conditions, const TimeRange& range = {});
+
+    // Only the number of messages that Run would find, nothing kept.
+    static qsizetype CountOnly(QByteArrayView stored, const QueryConditions& conditions, const TimeRange& range = {});
+
+    // Calls found for every sound record of the stored bytes whose mailbox is in mailboxes (bit
+    // k-1 for mailbox k) and whose search region (from the ninth byte of its label up to its time
+    // stamp) holds storedNeedle (as stored; empty: every record), in order. Only the records an
+    // occurrence of the needle falls in are parsed, each stretch of bytes looked through once.
+    static void ForEachRecordHolding(QByteArrayView stored, QByteArrayView storedNeedle, quint8 mailboxes,
+                                     const std::function<void(const MessageStoreFormat::RecordSpan&)>& found);
 
     // A copy that holds only the matching records' bytes, so that the store's own image can
     // change (and need not be copied) while the results are shown.

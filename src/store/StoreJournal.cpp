@@ -164,7 +164,7 @@ Entries DecodeWithRecovery(QByteArrayView journal, QByteArrayView recovery) {
     return Decode(both);
 }
 
-AtomicFile::ReadResult ReadStoreImage(const QString& dataPath) {
+AtomicFile::ReadResult ReadStoreImage(const QString& dataPath, Access access) {
     using AtomicFile::MissingFile;
     const QString journalPath = PathFor(dataPath);
     const QString recoveryPath = RecoveryPathFor(dataPath);
@@ -176,7 +176,9 @@ AtomicFile::ReadResult ReadStoreImage(const QString& dataPath) {
         const AtomicFile::ReadResult before = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
         // The program takes a recovery file into the journal before it removes it.
         const AtomicFile::ReadResult recovery = AtomicFile::ReadAll(recoveryPath, MissingFile::ReadEmpty);
-        AtomicFile::ReadResult stored = AtomicFile::ReadAll(dataPath, MissingFile::ReadEmpty);
+        AtomicFile::ReadResult stored = access == Access::Mapped
+                                            ? AtomicFile::MapAll(dataPath)
+                                            : AtomicFile::ReadAll(dataPath, MissingFile::ReadEmpty);
         const AtomicFile::ReadResult after = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
         if (!stored.ok())
             return stored;

@@ -61,6 +61,10 @@ Entries DecodeWithRecovery(QByteArrayView journal, QByteArrayView recovery);
 
 // The store as data.dat, its journal and a recovery file make it, for readers outside the
 // program: what the program shows. Only reads; a missing file counts as empty and is not created.
-AtomicFile::ReadResult ReadStoreImage(const QString& dataPath);
+// Mapped: data.dat is mapped instead of copied (AtomicFile::MapAll), for a reader that scans it
+// once; the bytes are then valid only while the result lives. The journal and the recovery file
+// are small and always read.
+enum class Access { Copied, Mapped };
+AtomicFile::ReadResult ReadStoreImage(const QString& dataPath, Access access = Access::Copied);
 
 } // namespace StoreJournal
