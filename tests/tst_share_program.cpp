@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program shares what its receiver sends: through a broker that is killed and restarted,
 // and across a program killed with kill -9, a persistent subscriber sees every message once
-// (by seq), and the last will tells the feed is offline.
+// (by seq), and the last will tells the feed is offline. A remote desk keeps the same records.
 #include "base/ConfigFile.h"
 #include "base/Gbk.h"
 #include "store/MessageStoreFormat.h"
 #include "store/StoreJournal.h"
 #include "support/MosquittoBroker.h"
 #include "support/PtyMaster.h"
+#include "support/TestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,14 +22,21 @@ constexpr int kWaitMs = 60000;
 
 class Program {
 public:
-    Program(const QString& dataDir, const QString& device, const QString& url, const QString& feed) {
+    // A publishing desk on the receiver line device.
+    Program(const QString& dataDir, const QString& device, const QString& url, const QString& feed)
+        : Program({"--data-dir", dataDir, "--device", device, "--no-splash", "--share", url, "--feed", feed}) {}
+    // A desk started with these options; what it logs is kept (Said()).
+    explicit Program(const QStringList& arguments) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("PELORIN_MESSAGEBOX", "stderr");
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(PELORIN_EXE,
-                        {"--data-dir", dataDir, "--device", device, "--no-splash", "--share", url, "--feed", feed});
+        m_process.start(PELORIN_EXE, arguments);
+    }
+    // Whether the program logged the text (a remote desk: "subscribed to feed").
+    bool Said(const QByteArray& text) {
+        m_log += m_process.readAllStandardError();
+        return m_log.contains(text);
     }
     ~Program() { Kill(); }
     qint64 Pid() const { return m_process.processId(); }
@@ -45,6 +53,7 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_log;
 };
 
 struct Sent {
@@ -104,6 +113,36 @@ private:
     PtyMaster m_pty;
     QList<Sent> m_sent;
     bool m_ok = false;
+};
+// A broker, a publishing desk on its receiver line and a remote desk taking its feed "relay".
+struct TwoDesks {
+    MosquittoBroker broker;
+    Desk desk;
+    QTemporaryDir remoteDir;
+    std::unique_ptr<Program> remote;
+    std::unique_ptr<Program> publisher;
+
+    bool Start() {
+        if (!broker.Start() || !desk.Ok() || !StartRemote())
+            return false;
+        publisher = std::make_unique<Program>(desk.Path(), desk.Pty().Path(), broker.Url(), "relay");
+        return QTest::qWaitFor([&] { return ProcessHoldsOpen(publisher->Pid(), desk.Pty().Path()); }, kWaitMs);
+    }
+    // Started; true once the broker has its subscription.
+    bool StartRemote() {
+        remote = std::make_unique<Program>(
+            QStringList{"--data-dir", remoteDir.path(), "--no-splash", "--remote", broker.Url(), "--feed", "relay"});
+        return QTest::qWaitFor([&] { return remote->Said("subscribed to feed relay"); }, kWaitMs);
+    }
+    qsizetype RemoteCount() const { return StoredCount(remoteDir.path()); }
+    // Both desks ended the normal way; the remote desk's data.dat is the publishing desk's.
+    bool StopAndCompare(qsizetype records) {
+        if (!remote->Stop() || !publisher->Stop())
+            return false;
+        const QByteArray published = TestSupport::ReadFile(desk.Path() + "/data.dat");
+        return MessageStoreFormat::Decode(published).size() == records &&
+               TestSupport::ReadFile(remoteDir.filePath("data.dat")) == published;
+    }
 };
 } // namespace
 
@@ -179,6 +218,36 @@ private Q_SLOTS:
 
         again.Kill();
         QTRY_VERIFY_WITH_TIMEOUT(status.Lines().last().contains("\"state\":\"offline\""), kWaitMs);
+    }
+
+    // A remote desk keeps the publishing desk's records: 100 through the receiver line, then 30
+    // more while the remote desk is off, which it catches up with after its restart. After both
+    // exit, its data.dat is the publishing desk's, byte for byte: same records, same order,
+    // none twice.
+    void remoteDeskKeepsTheSameRecords() {
+        TwoDesks desks;
+        QVERIFY(desks.Start());
+        QVERIFY(desks.desk.Send(100));
+        QTRY_COMPARE_WITH_TIMEOUT(desks.RemoteCount(), 100, kWaitMs);
+        QVERIFY(desks.remote->Stop());
+        QVERIFY(desks.desk.Send(30));
+        QVERIFY(desks.StartRemote());
+        QTRY_COMPARE_WITH_TIMEOUT(desks.RemoteCount(), 130, kWaitMs);
+        QVERIFY(desks.StopAndCompare(130));
+    }
+
+    // The broker killed and started again in the middle of the stream: the remote desk misses
+    // nothing and stores nothing twice.
+    void remoteDeskThroughABrokerRestart() {
+        TwoDesks desks;
+        QVERIFY(desks.Start());
+        QVERIFY(desks.desk.Send(40));
+        desks.broker.Kill();
+        QVERIFY(desks.desk.Send(40));
+        QVERIFY(desks.broker.Start());
+        QVERIFY(desks.desk.Send(40));
+        QTRY_COMPARE_WITH_TIMEOUT(desks.RemoteCount(), 120, kWaitMs);
+        QVERIFY(desks.StopAndCompare(120));
     }
 };
 

@@ -157,6 +157,10 @@ private Q_SLOTS:
                                        << "" << 2 << usage;
         QTest::newRow("argument") << QStringList{"file.txt"} << ""
                                   << "" << 2 << usage;
+        QTest::newRow("bad remote broker") << QStringList{"--remote", "http://broker"} << "offscreen"
+                                           << "" << 2 << QByteArray("--remote: ");
+        QTest::newRow("share and remote") << QStringList{"--share", "mqtt://a", "--remote", "mqtt://b"} << "offscreen"
+                                          << "" << 2 << QByteArray("--share and --remote");
         QTest::newRow("no display") << QStringList{"--no-splash"} << ""
                                     << "" << 1 << QByteArray("cannot reach a display");
         QTest::newRow("display that does not answer") << QStringList{"--no-splash"} << ""

@@ -29,13 +29,18 @@ CommandLine::CommandLine()
               QStringLiteral("Share the received messages on the MQTT broker <url> "
                              "(mqtt[s]://[user[:password]@]host[:port]) for this run."),
               QStringLiteral("url")),
+      m_remote(QStringLiteral("remote"),
+               QStringLiteral("Be a remote desk for this run: open no serial port and show, alert and keep the "
+                              "feed shared on the MQTT broker <url> (every feed, or the one --feed names)."),
+               QStringLiteral("url")),
       m_feed(QStringLiteral("feed"),
-             QStringLiteral("The name of the shared feed (letters, digits, - and _; default: the host name)."),
+             QStringLiteral("The name of the shared feed (letters, digits, - and _; default when sharing: the "
+                            "host name)."),
              QStringLiteral("name")),
       m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays help on commandline options.")),
       m_version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Displays version information.")) {
     m_parser.setApplicationDescription(QStringLiteral("Pelorin shows the messages of a radio information receiver."));
-    m_parser.addOptions({m_help, m_version, m_dataDir, m_device, m_demo, m_noSplash, m_share, m_feed});
+    m_parser.addOptions({m_help, m_version, m_dataDir, m_device, m_demo, m_noSplash, m_share, m_remote, m_feed});
 }
 
 bool CommandLine::Parse(const QStringList& arguments) {
@@ -47,11 +52,17 @@ bool CommandLine::Parse(const QStringList& arguments) {
         m_parsed = false;
         m_error = QStringLiteral("Unexpected argument '%1'.").arg(m_parser.positionalArguments().constFirst());
     }
-    if (m_parsed && m_parser.isSet(m_share)) {
-        const BrokerUrl::Parsed url = BrokerUrl::Parse(m_parser.value(m_share));
+    if (m_parsed && m_parser.isSet(m_share) && m_parser.isSet(m_remote)) {
+        m_parsed = false;
+        m_error = QStringLiteral("--share and --remote: a desk either shares its receiver or takes a shared feed.");
+    }
+    for (const QCommandLineOption* option : {&m_share, &m_remote}) {
+        if (!m_parsed || !m_parser.isSet(*option))
+            continue;
+        const BrokerUrl::Parsed url = BrokerUrl::Parse(m_parser.value(*option));
         if (!url.url) {
             m_parsed = false;
-            m_error = QStringLiteral("--share: %1").arg(url.error);
+            m_error = QStringLiteral("--%1: %2").arg(option->names().constFirst(), url.error);
         }
     }
     if (m_parsed && m_parser.isSet(m_feed) && !FeedName::IsValid(m_parser.value(m_feed))) {
@@ -69,6 +80,7 @@ LaunchOptions CommandLine::Options() const {
     options.demo = m_parser.isSet(m_demo);
     options.noSplash = m_parser.isSet(m_noSplash);
     options.shareUrl = m_parser.value(m_share);
+    options.remoteUrl = m_parser.value(m_remote);
     options.feed = m_parser.value(m_feed);
     return options;
 }

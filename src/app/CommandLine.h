@@ -50,6 +50,7 @@ private:
     QCommandLineOption m_demo;
     QCommandLineOption m_noSplash;
     QCommandLineOption m_share;
+    QCommandLineOption m_remote;
     QCommandLineOption m_feed;
     QCommandLineOption m_help;
     QCommandLineOption m_version;

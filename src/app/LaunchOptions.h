@@ -10,6 +10,7 @@ struct LaunchOptions {
     bool demo = false;     // start the receiver simulator and bind the current port to it
     bool noSplash = false; // scripted runs skip the three-second splash
     QString shareUrl;      // share the feed on this broker for one run, whatever share.ini says
+    QString remoteUrl;     // take the feed from this broker for one run (a remote desk, no receiver)
     QString feed;          // the feed's name for one run
 
     static LaunchOptions& Current() {

@@ -23,7 +23,8 @@
 #include "settings/AttentionNotice.h"
 #include "settings/AttentionTray.h"
 #include "settings/SettingsCommands.h"
-#include "share/FeedPublisher.h"
+#include "share/FeedSharing.h"
+#include "share/ShareSettingsDlg.h"
 #include "store/MessageStore.h"
 #include "tools/ToolCommands.h"
 #include "widgets/ColorLabel.h"
@@ -69,13 +70,21 @@ CMyView::CMyView(CommandRouter& router, QWidget* parent) : QWidget(parent), m_ro
 
     m_session = new ReceiverSession(DataDirectory::FilePath(DataFile::kPorts), this);
     m_receiver = new ReceiverCommands(*m_session, m_settings, m_router, this);
-    connect(m_receiver, &ReceiverCommands::PortStateChanged, this,
-            [this](const QString& text) { SetStatusPane(Pane::kPort, text); });
+    // A remote desk's port pane tells the remote feed's state instead.
+    connect(m_receiver, &ReceiverCommands::PortStateChanged, this, [this](const QString& text) {
+        if (!m_sharing->IsRemote())
+            SetStatusPane(Pane::kPort, text);
+    });
     connect(m_receiver, &ReceiverCommands::ReceiverStateChanged, this,
             [this](const QString& text) { SetStatusPane(Pane::kReceiver, text); });
     m_flow = new MessageFlow(m_settings.mailboxes, *m_store, this);
     WireFlow();
-    CreateSharing();
+    m_sharing = new FeedSharing(DataDirectory::Path(), *m_flow, *m_store, this);
+    connect(m_sharing, &FeedSharing::StatusChanged, this,
+            [this](const QString& text) { SetStatusPane(Pane::kShare, text); });
+    connect(m_sharing, &FeedSharing::RemotePortChanged, this,
+            [this](const QString& text) { SetStatusPane(Pane::kPort, text); });
+    connect(m_sharing, &FeedSharing::RemoteChanged, this, &CMyView::OnRemoteChanged);
 }
 
 CMyView::~CMyView() = default;
@@ -141,10 +150,11 @@ void CMyView::OnInitialUpdate() {
     m_marquee.Reset();
     m_marqueeTimer->start();
     SetStatusPane(Pane::kReceiver, QStringLiteral("  未检测"));
-    // The link; a port that cannot be opened is reported and the program runs on.
-    if (!m_quitRequested())
-        m_receiver->OpenLink();
+    // Sharing, which may make this a remote desk; else the link: a port that cannot be opened
+    // is reported and the program runs on.
     StartSharing();
+    if (!m_quitRequested() && !m_sharing->IsRemote())
+        m_receiver->OpenLink();
     m_router.UpdateCommandUi();
 }
 
@@ -154,7 +164,7 @@ void CMyView::OnDestroy() {
     m_destroyed = true;
     m_marqueeTimer->stop();
     m_receiver->Shutdown();
-    StopSharing();
+    m_sharing->Stop();
     SaveAtExit();
 }
 
@@ -217,8 +227,8 @@ void CMyView::InsertLiveMessage(const AcceptedMessage& message) {
 }
 
 void CMyView::SetStatusPane(int paneId, const QString& text) {
-    if (paneId == Pane::kPort && m_publisher)
-        m_publisher->SetPortText(text); // told in the feed's status
+    if (paneId == Pane::kPort && m_sharing && !m_sharing->IsRemote())
+        m_sharing->SetPortText(text); // told in the feed's status
     Q_EMIT StatusPaneChanged(paneId, text);
 }
 
@@ -407,4 +417,27 @@ void CMyView::OnMarqueeTick() {
         [this] { return m_flow->BannerMode() ? m_flow->BannerText() : Marquee::TitleText(m_settings.title); });
     if (caption)
         Q_EMIT CaptionChanged(Gbk::ToUnicode(*caption));
+}
+
+void CMyView::StartSharing() {
+    const LaunchOptions& launch = LaunchOptions::Current();
+    m_sharing->Start({launch.shareUrl, launch.remoteUrl, launch.feed});
+}
+
+void CMyView::ChangeShareSettings() {
+    CShareSettingsDlg dialog(m_sharing->SettingsPath(), m_sharing->StatusText(), this);
+    if (ModalSeam::Exec(dialog) != QDialog::Accepted)
+        return;
+    // The dialog's settings hold from now on, also over the command line's for this run.
+    LaunchOptions::Current().shareUrl.clear();
+    LaunchOptions::Current().remoteUrl.clear();
+    LaunchOptions::Current().feed.clear();
+    StartSharing();
+}
+
+void CMyView::OnRemoteChanged(bool remote) {
+    // A remote desk drives no receiver; a desk that stops being one opens its link as at start.
+    m_receiver->SetDisabled(remote ? QStringLiteral("远程接收时本机不连接信息机（可在“共享设置”中更改）") : QString());
+    if (!remote && m_layoutReady && !m_quitRequested())
+        m_receiver->OpenLink();
 }

@@ -13,7 +13,7 @@ class AlertSound;
 class AttentionNotice;
 class CAttentionTray;
 class CommandRouter;
-class FeedPublisher;
+class FeedSharing;
 class MailboxPanel;
 class MessageFlow;
 class MessagePanes;
@@ -46,6 +46,7 @@ public:
     const MessageStore& Store() const { return *m_store; }
     ReceiverSession& Session() const { return *m_session; }
     AttentionNotice& Notice() const { return *m_notice; }
+    const AlertSound& Sound() const { return *m_sound; }
     CAttentionTray& Tray() const { return *m_tray; }
     bool IsLinkOpen() const;
     bool IsStatusQueryRunning() const;
@@ -58,10 +59,10 @@ public:
     void SetStatusPane(int paneId, const QString& text);
     // The user asked for the attention messages (from the tray): the window comes up showing them.
     void ShowAttentionMessages();
-    // Starts sharing the feed as share.ini or the command line says; the share pane tells how
-    // it goes.
+    // Starts sharing the feed, or taking it as a remote desk, as share.ini or the command line
+    // says; the share pane tells how it goes.
     void StartSharing();
-    FeedPublisher* Publisher() const { return m_publisher; }
+    FeedSharing& Sharing() const { return *m_sharing; }
 
     QSize sizeHint() const override { return {800, 500}; }
     QSize minimumSizeHint() const override { return {240, 200}; }
@@ -94,9 +95,8 @@ private:
     void ChoosePaneFont();
     void OpenAddressBook();
     void OnMarqueeTick();
-    void CreateSharing();
     void ChangeShareSettings();
-    void StopSharing();
+    void OnRemoteChanged(bool remote);
 
     CommandRouter& m_router;
     std::function<bool()> m_quitRequested = [] { return false; };
@@ -111,7 +111,7 @@ private:
     std::unique_ptr<AlertSound> m_sound;
     std::unique_ptr<AttentionNotice> m_notice;
     CAttentionTray* m_tray = nullptr;
-    FeedPublisher* m_publisher = nullptr;
+    FeedSharing* m_sharing = nullptr;
 
     bool m_layoutReady = false;
     bool m_destroyed = false;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/FramedLog.h"
 
+#include "base/AtomicFile.h"
+
 #include <QtEndian>
 #include <zlib.h>
 #ifdef Q_OS_WIN
@@ -16,6 +18,13 @@ constexpr qsizetype kHeaderSize = 12; // mark, length, check
 } // namespace
 
 namespace FramedLog {
+
+std::optional<QByteArray> ReadFile(const QString& path, QString* error) {
+    AtomicFile::ReadResult read = AtomicFile::ReadAll(path, AtomicFile::MissingFile::ReadEmpty);
+    if (!read.ok() && error)
+        *error = read.error;
+    return std::move(read.bytes);
+}
 
 quint32 Crc32(QByteArrayView a, QByteArrayView b) {
     uLong crc = crc32(0L, Z_NULL, 0);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <array>
 #include <functional>
+#include <optional>
 
 // An append-only file of entries that survives a torn write: each entry is a 4-byte mark, the
 // payload's length (4 bytes, little endian), the CRC-32 of the length bytes and the payload
@@ -24,6 +25,9 @@ quint32 Crc32(QByteArrayView a, QByteArrayView b = {});
 // Never reads past the end.
 qsizetype Decode(QByteArrayView bytes, const Mark& mark, quint32 maxPayload,
                  const std::function<bool(QByteArrayView payload)>& take);
+
+// The whole file (a missing one is empty); nothing, with the reason, when it cannot be read.
+std::optional<QByteArray> ReadFile(const QString& path, QString* error);
 
 // Waits until the file's written bytes are on the disk.
 bool SyncToDisk(QFile& file);

@@ -55,15 +55,37 @@ ReceiverCommands::ReceiverCommands(ReceiverSession& session, Settings& settings,
 ReceiverCommands::~ReceiverCommands() = default;
 
 void ReceiverCommands::BindCommands() {
+    // Each command's state, and why it is off when the receiver is not ours to drive.
+    const auto state = [this](QAction& action, bool enabled) {
+        action.setEnabled(enabled && m_disabledReason.isEmpty());
+        action.setToolTip(m_disabledReason); // empty: the action's own text
+    };
     m_router.Bind(
-        Cmd::kPowerOn, [this] { OpenLink(); }, [this](QAction& action) { action.setEnabled(!IsLinkOpen()); });
+        Cmd::kPowerOn, [this] { OpenLink(); }, [this, state](QAction& action) { state(action, !IsLinkOpen()); });
     m_router.Bind(
-        Cmd::kPowerOff, [this] { CloseLink(); }, [this](QAction& action) { action.setEnabled(IsLinkOpen()); });
+        Cmd::kPowerOff, [this] { CloseLink(); }, [this, state](QAction& action) { state(action, IsLinkOpen()); });
     m_router.Bind(
         Cmd::kStorageModel, [this] { SwitchReceiverModel(); },
-        [this](QAction& action) { action.setChecked(m_settings.storageModel); });
-    m_router.Bind(Cmd::kDeviceStatus, [this] { QueryDeviceStatus(); });
-    m_router.Bind(Cmd::kPortSettings, [this] { ChangePortSettings(); });
+        [this, state](QAction& action) {
+            action.setChecked(m_settings.storageModel);
+            state(action, true);
+        });
+    m_router.Bind(
+        Cmd::kDeviceStatus, [this] { QueryDeviceStatus(); }, [state](QAction& action) { state(action, true); });
+    m_router.Bind(
+        Cmd::kPortSettings, [this] { ChangePortSettings(); }, [state](QAction& action) { state(action, true); });
+}
+
+void ReceiverCommands::SetDisabled(const QString& reason) {
+    m_disabledReason = reason;
+    if (!reason.isEmpty()) {
+        m_session.SetStorageModel(false); // no poll either
+        if (IsLinkOpen())
+            CloseLink();
+    } else {
+        m_session.SetStorageModel(m_settings.storageModel);
+    }
+    m_router.UpdateCommandUi();
 }
 
 void ReceiverCommands::Prepare(const QString& device) {
@@ -80,6 +102,8 @@ void ReceiverCommands::Shutdown() {
 }
 
 void ReceiverCommands::OpenLink() {
+    if (IsDisabled())
+        return;
     ReportOpened(
         m_session.Open(PortMap::PortNumber(QString::fromLatin1(m_settings.portName)), m_settings.baudRate.toInt()));
     m_router.UpdateCommandUi();

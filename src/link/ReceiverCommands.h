@@ -34,6 +34,11 @@ public:
     // The link closed and the poll stopped for good: the program ends.
     void Shutdown();
 
+    // While reason is not empty the receiver is not this program's to drive (a remote desk):
+    // the link is closed and the receiver's commands are disabled, their tooltip saying why.
+    void SetDisabled(const QString& reason);
+    bool IsDisabled() const { return !m_disabledReason.isEmpty(); }
+
     void OpenLink();
     void CloseLink();
     bool IsLinkOpen() const;
@@ -58,4 +63,5 @@ private:
     std::unique_ptr<InputBlocker> m_queryBlocker; // while the status query runs
     bool m_shutDown = false;
     bool m_statusQueryWhenBack = false; // a status query asked for while the device was away
+    QString m_disabledReason;
 };

@@ -52,7 +52,7 @@ void MessageFlow::ProcessRecord(const QByteArray& record) {
                                                      message.time));
 }
 
-bool MessageFlow::AcceptStoredRecord(QByteArrayView record) {
+bool MessageFlow::AcceptStoredRecord(QByteArrayView record, QByteArrayView givenLabel) {
     using namespace MessageStoreFormat;
     QByteArray stored = NegatedFile::Negate(record);
     const std::optional<RecordSpan> span = NextRecord(stored, 0);
@@ -60,7 +60,8 @@ bool MessageFlow::AcceptStoredRecord(QByteArrayView record) {
         return false;
     const int k = span->mailbox;
     const QByteArrayView body = Body(record, span->numberEnd, span->end);
-    const qsizetype labelEnd = LabelEnd(body, Mailbox(k).name);
+    const qsizetype labelEnd = !givenLabel.isEmpty() && body.startsWith(givenLabel) ? LabelEnd(body, givenLabel)
+                                                                                    : LabelEnd(body, Mailbox(k).name);
     QByteArray label = body.first(labelEnd).toByteArray();
     while (label.endsWith(' '))
         label.chop(1);

@@ -40,10 +40,12 @@ public:
 
     // A record numbered, labelled and timed on another desk: the plain bytes of one record as
     // data.dat holds them (LF to closing CR). It is stored as it is, but for the attention flag,
-    // which this desk's words decide; the counter takes its number. A mailbox unused here takes
-    // the record's label as its name, as a naming message would. False: not one sound record
-    // (nothing happens).
-    bool AcceptStoredRecord(QByteArrayView record);
+    // which this desk's words decide; the counter takes its number. label, when the record's
+    // body starts with it, is where the label ends (a label longer than the padded width is
+    // otherwise known only by this desk's name of the mailbox). A mailbox unused here takes the
+    // label as its name, as a naming message would. False: not one sound record (nothing
+    // happens).
+    bool AcceptStoredRecord(QByteArrayView record, QByteArrayView label = {});
 
 Q_SIGNALS:
     // A message for the mailbox arrived: its lamp flashes.

@@ -2,6 +2,14 @@
 #include "share/FeedPayload.h"
 
 #include "base/Gbk.h"
+#include "base/Mailboxes.h"
+#include "base/NegatedFile.h"
+#include "share/ShareSettings.h"
+#include "store/MessageStoreFormat.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
 
 namespace {
 
@@ -80,6 +88,98 @@ QByteArray EncodeStatus(bool online, const QString& portText, const QDateTime& t
     AppendString(out, IsoTime(time));
     out += '}';
     return out;
+}
+
+namespace {
+
+// A whole JSON number in [low, high]; JSON numbers are doubles, so 2^53 is the end of exact ones.
+std::optional<qint64> Whole(const QJsonValue& value, qint64 low, qint64 high) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (d != std::floor(d) || d < double(low) || d > double(high) || d > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(d);
+}
+
+} // namespace
+
+Decoded DecodeMessage(QByteArrayView payload) {
+    Decoded out;
+    auto fail = [&](const QString& why) {
+        out.error = why;
+        return out;
+    };
+    if (payload.size() > kMaxPayload)
+        return fail(QStringLiteral("larger than %1 bytes").arg(kMaxPayload));
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(payload.toByteArray(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("not JSON: %1").arg(parseError.errorString()));
+    if (!document.isObject())
+        return fail(QStringLiteral("not a JSON object"));
+    const QJsonObject o = document.object();
+    if (Whole(o.value(QLatin1String("v")), 1, 1) != 1)
+        return fail(QStringLiteral("\"v\" is not 1"));
+    for (const char* key : {"feed", "label", "text", "time", "record"})
+        if (!o.value(QLatin1String(key)).isString())
+            return fail(QStringLiteral("\"%1\" missing or not a string").arg(QLatin1String(key)));
+    if (!o.value(QLatin1String("attention")).isBool())
+        return fail(QStringLiteral("\"attention\" missing or not true/false"));
+    const auto seq = Whole(o.value(QLatin1String("seq")), 1, std::numeric_limits<qint64>::max());
+    const auto mailbox = Whole(o.value(QLatin1String("mailbox")), 1, kMailboxCount);
+    const auto number = Whole(o.value(QLatin1String("number")), 0, std::numeric_limits<qint64>::max());
+    if (!seq)
+        return fail(QStringLiteral("\"seq\" missing or not a whole number from 1"));
+    if (!mailbox)
+        return fail(QStringLiteral("\"mailbox\" missing or not 1-%1").arg(kMailboxCount));
+    if (!number)
+        return fail(QStringLiteral("\"number\" missing or not a whole number"));
+    const QString feed = o.value(QLatin1String("feed")).toString();
+    if (!FeedName::IsValid(feed))
+        return fail(QStringLiteral("\"feed\" is no feed name"));
+    const QDateTime time = QDateTime::fromString(o.value(QLatin1String("time")).toString(), Qt::ISODate);
+    if (!time.isValid())
+        return fail(QStringLiteral("\"time\" is no ISO 8601 time"));
+    const auto record = QByteArray::fromBase64Encoding(o.value(QLatin1String("record")).toString().toLatin1(),
+                                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!record)
+        return fail(QStringLiteral("\"record\" is not base64"));
+
+    // The record: exactly one, agreeing with the fields beside it.
+    using namespace MessageStoreFormat;
+    const QByteArray stored = NegatedFile::Negate(*record);
+    const std::optional<RecordSpan> span = RecordAt(stored, 0);
+    if (!span || span->end != stored.size() - 1)
+        return fail(QStringLiteral("\"record\" is not one record"));
+    if (span->mailbox != *mailbox || span->number != *number)
+        return fail(QStringLiteral("\"record\" has another mailbox or number"));
+    if (TimeDigits(*record, span->end) != time.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1())
+        return fail(QStringLiteral("\"record\" has another time"));
+    // The label is padded to its width; both are compared as the sender read them, so bytes
+    // that are no GBK still agree.
+    const QString label = o.value(QLatin1String("label")).toString();
+    const qsizetype labelBytes = Gbk::FromUnicode(label).size();
+    const qsizetype labelEnd = qMax(labelBytes, kLabelWidth);
+    const QByteArrayView body = Body(*record, span->numberEnd, span->end);
+    if (body.size() < labelEnd ||
+        Gbk::ToUnicode(body.first(labelEnd)) != label + QString(labelEnd - labelBytes, QLatin1Char(' ')) ||
+        Gbk::ToUnicode(body.sliced(labelEnd)) != o.value(QLatin1String("text")).toString())
+        return fail(QStringLiteral("\"record\" has another label or text"));
+
+    out.message =
+        FeedMessage{feed, quint64(*seq), int(*mailbox), *number, body.first(labelBytes).toByteArray(), *record};
+    return out;
+}
+
+std::optional<Status> DecodeStatus(QByteArrayView payload) {
+    if (payload.size() > kMaxPayload)
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(payload.toByteArray()).object();
+    const QString state = o.value(QLatin1String("state")).toString();
+    if (state != QLatin1String("online") && state != QLatin1String("offline"))
+        return std::nullopt;
+    return Status{state == QLatin1String("online"), o.value(QLatin1String("port")).toString()};
 }
 
 } // namespace FeedPayload

@@ -40,17 +40,11 @@ bool FeedPublisher::Start(const ShareSettings& settings) {
         Report();
         return false;
     };
-    BrokerUrl::Parsed parsed = BrokerUrl::Parse(settings.url);
-    if (!parsed.url)
-        return fail(parsed.error);
-    BrokerUrl broker = *parsed.url;
-    if (!settings.user.isEmpty()) {
-        broker.user = settings.user;
-        broker.password = settings.password;
-    }
-    m_feed = settings.EffectiveFeed();
-    if (!FeedName::IsValid(m_feed))
-        return fail(QStringLiteral("共享名称只能由字母、数字、“-”和“_”组成：%1").arg(m_feed));
+    const ShareSettings::Endpoint endpoint = settings.Check(false);
+    if (!endpoint.broker)
+        return fail(endpoint.error);
+    const BrokerUrl& broker = *endpoint.broker;
+    m_feed = endpoint.feed;
     auto outbox = std::make_unique<Outbox>(m_outboxPath);
     QString error;
     if (!outbox->Open(&error))

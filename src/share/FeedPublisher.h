@@ -29,6 +29,8 @@ public:
     // Starts sharing as the settings say. False with Error() when they cannot work (a bad broker
     // address or feed name, an outbox that cannot be read); nothing is shared then.
     bool Start(const ShareSettings& settings);
+    // The client id of the next Start().
+    void SetClientId(const QString& clientId) { m_clientId = clientId; }
     // Publishes the offline status and leaves the broker; what is not yet acknowledged stays in
     // the outbox for the next start.
     void Stop();

@@ -93,6 +93,7 @@ void MqttClient::Connect() {
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::OnDisconnect);
     mosquitto_publish_callback_set(m_mosq, &MqttClient::OnPublish);
     mosquitto_message_callback_set(m_mosq, &MqttClient::OnMessage);
+    mosquitto_subscribe_callback_set(m_mosq, &MqttClient::OnSubscribe);
     auto fail = [&](const QString& what, int rc) { Lose(QStringLiteral("%1：%2").arg(what, ErrorText(rc))); };
     if (!b.user.isEmpty()) {
         const int rc = mosquitto_username_pw_set(m_mosq, b.user.toUtf8().constData(),
@@ -201,12 +202,13 @@ int MqttClient::Publish(const QString& topic, QByteArrayView payload, int qos, b
     return mid;
 }
 
-bool MqttClient::Subscribe(const QString& pattern, int qos) {
+int MqttClient::Subscribe(const QString& pattern, int qos) {
     if (!m_mosq || m_state != State::Connected)
-        return false;
-    const int rc = mosquitto_subscribe(m_mosq, nullptr, pattern.toUtf8().constData(), qos);
+        return -1;
+    int mid = 0;
+    const int rc = mosquitto_subscribe(m_mosq, &mid, pattern.toUtf8().constData(), qos);
     WatchWrites();
-    return rc == MOSQ_ERR_SUCCESS;
+    return rc == MOSQ_ERR_SUCCESS ? mid : -1;
 }
 
 void MqttClient::Stop() {
@@ -252,4 +254,8 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
 void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
     Q_EMIT static_cast<MqttClient*>(self)->MessageReceived(
         QString::fromUtf8(message->topic), QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+}
+
+void MqttClient::OnSubscribe(mosquitto*, void* self, int mid, int, const int*) {
+    Q_EMIT static_cast<MqttClient*>(self)->Subscribed(mid);
 }

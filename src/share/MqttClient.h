@@ -57,7 +57,9 @@ public:
 
     // Queues a message for the broker; returns its message id, or -1 when not connected.
     int Publish(const QString& topic, QByteArrayView payload, int qos, bool retain);
-    bool Subscribe(const QString& pattern, int qos);
+    // Asks for the messages of the pattern; returns the request's id (Subscribed() tells when the
+    // broker has it), or -1 when not connected.
+    int Subscribe(const QString& pattern, int qos);
 
 Q_SIGNALS:
     void StateChanged();
@@ -65,6 +67,8 @@ Q_SIGNALS:
     void ConnectionLost(const QString& reason);
     // The broker acknowledged the message with this id (QoS 1 and 2); QoS 0: it was written.
     void Acknowledged(int mid);
+    // The broker took the subscription with this id.
+    void Subscribed(int mid);
     void MessageReceived(const QString& topic, const QByteArray& payload);
 
 private:
@@ -72,6 +76,7 @@ private:
     static void OnDisconnect(mosquitto*, void* self, int rc);
     static void OnPublish(mosquitto*, void* self, int mid);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+    static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* grantedQos);
 
     void Connect();
     void TearDown();

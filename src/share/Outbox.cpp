@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "share/Outbox.h"
 
-#include "base/AtomicFile.h"
 #include "base/FramedLog.h"
+#include "base/SyncedAppender.h"
 #include "share/ShareLogging.h"
 
-#include <QFile>
 #include <QtEndian>
-#include <chrono>
 
 namespace {
 
@@ -15,7 +13,6 @@ constexpr FramedLog::Mark kMark = {'\x50', '\x4F', '\x42', '\xA5'};
 constexpr quint32 kMaxEntry = 1024 * 1024; // far above any message; more is damage
 // A file worth rewriting: this large, and mostly acknowledged messages.
 constexpr qint64 kCompactFloor = 64 * 1024;
-constexpr auto kRetryDelay = std::chrono::seconds(5);
 
 QByteArray Tagged(char tag, quint64 seq) {
     QByteArray bytes(9, Qt::Uninitialized);
@@ -28,16 +25,7 @@ QByteArray Tagged(char tag, quint64 seq) {
 
 Outbox::Outbox(QString path, qint64 capacity) : m_path(std::move(path)), m_capacity(capacity) {}
 
-Outbox::~Outbox() {
-    if (!m_thread.joinable())
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
-}
+Outbox::~Outbox() = default;
 
 QByteArray Outbox::EncodeMessage(const Entry& entry) {
     QByteArray payload = Tagged('M', entry.seq);
@@ -91,13 +79,10 @@ Outbox::Contents Outbox::Decode(QByteArrayView bytes) {
 }
 
 bool Outbox::Open(QString* error) {
-    const AtomicFile::ReadResult read = AtomicFile::ReadAll(m_path, AtomicFile::MissingFile::ReadEmpty);
-    if (!read.ok()) {
-        if (error)
-            *error = read.error;
+    const std::optional<QByteArray> bytes = FramedLog::ReadFile(m_path, error);
+    if (!bytes)
         return false;
-    }
-    Contents contents = Decode(*read.bytes);
+    Contents contents = Decode(*bytes);
     if (contents.damagedBytes)
         qCWarning(lcShare) << "outbox:" << contents.damagedBytes << "damaged bytes passed over in" << m_path;
     m_lastSeq = contents.lastSeq;
@@ -106,8 +91,9 @@ bool Outbox::Open(QString* error) {
     for (const auto& [seq, entry] : m_pending)
         m_pendingBytes += entry.payload.size();
     m_publishable = m_lastSeq;
-    m_fileBytes = read.bytes->size();
-    m_thread = std::thread([this] { Run(); });
+    m_fileBytes = bytes->size();
+    m_writer = std::make_unique<SyncedAppender>(m_path);
+    connect(m_writer.get(), &SyncedAppender::Written, this, &Outbox::Written);
     CompactIfWorthIt();
     return true;
 }
@@ -123,7 +109,7 @@ bool Outbox::Add(const QString& topic, QByteArray payload) {
     const Entry& entry = m_pending.try_emplace(seq, Entry{seq, topic, std::move(payload)}).first->second;
     QByteArray bytes = EncodeMessage(entry);
     m_fileBytes += bytes.size();
-    Queue(Job{false, std::move(bytes), seq});
+    m_writer->Append(std::move(bytes), seq);
     Q_EMIT StateChanged();
     return true;
 }
@@ -136,7 +122,7 @@ void Outbox::Acknowledge(quint64 seq) {
     m_pending.erase(it);
     QByteArray bytes = EncodeAck(seq);
     m_fileBytes += bytes.size();
-    Queue(Job{false, std::move(bytes), 0});
+    m_writer->Append(std::move(bytes));
     CompactIfWorthIt();
     Q_EMIT StateChanged();
 }
@@ -149,15 +135,7 @@ void Outbox::CompactIfWorthIt() {
     for (const auto& [seq, entry] : m_pending)
         bytes += EncodeMessage(entry);
     m_fileBytes = bytes.size();
-    Queue(Job{true, std::move(bytes), 0});
-}
-
-void Outbox::Queue(Job job) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-    }
-    m_wake.notify_one();
+    m_writer->Rewrite(std::move(bytes));
 }
 
 void Outbox::Written(quint64 upTo, bool ok, const QString& error) {
@@ -172,57 +150,4 @@ void Outbox::Written(quint64 upTo, bool ok, const QString& error) {
     m_failing = !ok;
     m_lastError = ok ? QString() : error;
     Q_EMIT StateChanged();
-}
-
-void Outbox::Run() {
-    QFile file(m_path);
-    QByteArray unwritten; // appended bytes not yet on the disk
-    bool failing = false;
-    for (;;) {
-        std::deque<Job> jobs;
-        bool stop = false;
-        {
-            std::unique_lock lock(m_mutex);
-            const auto ready = [&] { return m_stop || !m_jobs.empty(); };
-            if (unwritten.isEmpty())
-                m_wake.wait(lock, ready);
-            else
-                m_wake.wait_for(lock, kRetryDelay, ready);
-            jobs.swap(m_jobs);
-            stop = m_stop;
-        }
-        quint64 upTo = 0;
-        QString error;
-        for (Job& job : jobs) {
-            upTo = qMax(upTo, job.upTo);
-            if (!job.rewrite) {
-                unwritten += job.bytes;
-                continue;
-            }
-            // The new contents hold every message not yet acknowledged, written or not.
-            file.close();
-            if (AtomicFile::Write(m_path, job.bytes, &error))
-                unwritten.clear();
-            else
-                qCWarning(lcShare) << "outbox not rewritten (appending to the old one):" << error;
-        }
-        bool ok = true;
-        if (!unwritten.isEmpty()) {
-            ok = file.isOpen() || file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
-            ok = ok && file.write(unwritten) == unwritten.size() && FramedLog::SyncToDisk(file);
-            if (ok) {
-                unwritten.clear();
-            } else {
-                error = file.errorString();
-                file.close(); // opened again for the next try: the folder may have come back
-            }
-        }
-        if (upTo || ok == failing) {
-            failing = !ok;
-            QMetaObject::invokeMethod(
-                this, [this, upTo, ok, error] { Written(upTo, ok, error); }, Qt::QueuedConnection);
-        }
-        if (stop)
-            return;
-    }
 }

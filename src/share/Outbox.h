@@ -4,18 +4,17 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <mutex>
-#include <thread>
+#include <memory>
+
+class SyncedAppender;
 
 // The messages of a feed that the broker has not yet acknowledged, kept in share.outbox beside
 // the store so that none is lost to a broker that is away, a killed program or a power loss.
 //
 // Each message gets the feed's next sequence number (the last one given + 1, also across
 // restarts). It is appended to the file and synced to the disk from a thread of the outbox's
-// own; Durable() tells the window thread when it may be published. An acknowledged message is
+// own; PublishableSeq() tells the window thread when it may be published. An acknowledged message is
 // recorded as such (no sync needed: at worst it is published again) and the file is rewritten
 // atomically without the acknowledged ones when they take most of it.
 //
@@ -82,13 +81,6 @@ Q_SIGNALS:
     void StateChanged();
 
 private:
-    struct Job {
-        bool rewrite = false; // bytes replace the file; else they are appended
-        QByteArray bytes;
-        quint64 upTo = 0; // the last seq the bytes hold
-    };
-    void Queue(Job job);
-    void Run();
     void Written(quint64 upTo, bool ok, const QString& error);
     void CompactIfWorthIt();
 
@@ -102,11 +94,5 @@ private:
     bool m_failing = false;
     QString m_lastError;
     quint64 m_refused = 0;
-
-    // The writer's side.
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Job> m_jobs;
-    bool m_stop = false;
+    std::unique_ptr<SyncedAppender> m_writer;
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QUuid>
 
 namespace {
 
@@ -55,6 +56,10 @@ QByteArray ShareSettings::Encode() const {
     line("cafile", caFile);
     line("user", user);
     line("password", password);
+    if (remote)
+        line("remote", QStringLiteral("true"));
+    if (!clientId.isEmpty())
+        line("clientid", clientId);
     return text.toUtf8();
 }
 
@@ -81,6 +86,10 @@ ShareSettings ShareSettings::Decode(QByteArrayView bytes) {
             s.user = value;
         else if (key == QLatin1String("password"))
             s.password = value;
+        else if (key == QLatin1String("remote"))
+            s.remote = value.trimmed() == QLatin1String("true");
+        else if (key == QLatin1String("clientid"))
+            s.clientId = value.trimmed();
     }
     return s;
 }
@@ -99,10 +108,33 @@ bool ShareSettings::Save(const QString& path, QString* error) const {
     return AtomicFile::WriteOwnerOnly(path, Encode(), error);
 }
 
-QString ShareSettings::ClientId(const QString& dataDirectory, char role) {
+QString ShareSettings::ClientId(const QString& dataDirectory, char role) const {
+    if (!clientId.isEmpty())
+        return QStringLiteral("%1-%2").arg(clientId).arg(QLatin1Char(role));
     const QString dir = QFileInfo(dataDirectory).absoluteFilePath();
     const QByteArray hash = QCryptographicHash::hash(dir.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QStringLiteral("pelorin-%1-%2").arg(QString::fromLatin1(hash)).arg(QLatin1Char(role));
+}
+
+QString ShareSettings::NewClientId() {
+    return QStringLiteral("pelorin-%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(16));
+}
+
+ShareSettings::Endpoint ShareSettings::Check(bool receiving) const {
+    Endpoint endpoint;
+    BrokerUrl::Parsed parsed = BrokerUrl::Parse(url);
+    endpoint.feed = receiving && feed.isEmpty() ? QStringLiteral("+") : EffectiveFeed();
+    if (!parsed.url)
+        endpoint.error = parsed.error;
+    else if (endpoint.feed != QLatin1String("+") && !FeedName::IsValid(endpoint.feed))
+        endpoint.error = QStringLiteral("共享名称只能由字母、数字、“-”和“_”组成：%1").arg(endpoint.feed);
+    else
+        endpoint.broker = std::move(parsed.url);
+    if (endpoint.broker && !user.isEmpty()) {
+        endpoint.broker->user = user;
+        endpoint.broker->password = password;
+    }
+    return endpoint;
 }
 
 QString ShareSettings::EffectiveFeed() const {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 QLabel* RightLabel(const QString& text) {
@@ -32,10 +33,23 @@ CShareSettingsDlg::CShareSettingsDlg(QString path, const QString& status, QWidge
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
     setFont(DialogFont());
 
+    m_feed = Edit(kFeedId, QStringLiteral("默认：%1").arg(FeedName::Default()));
     m_enabled = new QCheckBox(QStringLiteral("把收到的信息共享到代理服务器(&E)"));
     m_enabled->setObjectName(QStringLiteral("check%1").arg(kEnabledId));
+    m_remote = new QCheckBox(QStringLiteral("远程接收：本机不连接信息机，显示并保存代理服务器上的共享信息(&O)"));
+    m_remote->setObjectName(QStringLiteral("check%1").arg(kRemoteId));
+    // One or the other: a desk shares its own receiver or takes another desk's feed.
+    connect(m_enabled, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_remote->setChecked(false);
+    });
+    connect(m_remote, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_enabled->setChecked(false);
+        m_feed->setPlaceholderText(on ? QStringLiteral("空则接收全部共享")
+                                      : QStringLiteral("默认：%1").arg(FeedName::Default()));
+    });
     m_url = Edit(kUrlId, QStringLiteral("mqtt://主机:1883 或 mqtts://主机:8883"));
-    m_feed = Edit(kFeedId, QStringLiteral("默认：%1").arg(FeedName::Default()));
     m_caFile = Edit(kCaFileId, QStringLiteral("mqtts 时可选；空则用系统证书"));
     auto* browse = new QPushButton(QStringLiteral("浏览(&B)…"));
     browse->setObjectName(QStringLiteral("button%1").arg(kCaBrowseId));
@@ -49,7 +63,10 @@ CShareSettingsDlg::CShareSettingsDlg(QString path, const QString& status, QWidge
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(m_enabled, 0, 0, 1, 3);
+    auto* choices = new QVBoxLayout;
+    choices->addWidget(m_enabled);
+    choices->addWidget(m_remote);
+    grid->addLayout(choices, 0, 0, 1, 3);
     grid->addWidget(RightLabel(QStringLiteral("代理服务器(&U)：")), 1, 0);
     grid->addWidget(m_url, 1, 1, 1, 2);
     grid->addWidget(RightLabel(QStringLiteral("共享名称(&N)：")), 2, 0);
@@ -86,7 +103,9 @@ CShareSettingsDlg::CShareSettingsDlg(QString path, const QString& status, QWidge
 }
 
 void CShareSettingsDlg::Show(const ShareSettings& s) {
+    m_clientId = s.clientId;
     m_enabled->setChecked(s.enabled);
+    m_remote->setChecked(s.remote);
     m_url->setText(s.url);
     m_feed->setText(s.feed);
     m_caFile->setText(s.caFile);
@@ -97,6 +116,8 @@ void CShareSettingsDlg::Show(const ShareSettings& s) {
 ShareSettings CShareSettingsDlg::Settings() const {
     ShareSettings s;
     s.enabled = m_enabled->isChecked();
+    s.remote = m_remote->isChecked();
+    s.clientId = m_clientId;
     s.url = m_url->text().trimmed();
     s.feed = m_feed->text().trimmed();
     s.caFile = QDir::fromNativeSeparators(m_caFile->text().trimmed());
@@ -116,7 +137,7 @@ void CShareSettingsDlg::Say(const QString& text, bool error) {
 
 void CShareSettingsDlg::accept() {
     ShareSettings s = Settings();
-    if (s.enabled || !s.url.isEmpty()) {
+    if (s.enabled || s.remote || !s.url.isEmpty()) {
         const BrokerUrl::Parsed parsed = BrokerUrl::Parse(s.url);
         if (!parsed.url) {
             Say(parsed.error, true);

@@ -8,9 +8,10 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 
-// 共享设置: whether and where this desk shares its feed (broker address, feed name, the CA file
-// of a TLS broker, user and password). "确定" checks the address and the name and writes
-// share.ini; what is wrong is said in the dialog, which stays open. The password is never shown.
+// 共享设置: whether this desk shares its feed or, as a remote desk without a receiver, takes one
+// (远程接收), and where (broker address, feed name, the CA file of a TLS broker, user and
+// password). "确定" checks the address and the name and writes share.ini; what is wrong is said
+// in the dialog, which stays open. The password is never shown.
 class CShareSettingsDlg : public CTileBkDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
     static constexpr int kUserId = 1306;
     static constexpr int kPasswordId = 1307;
     static constexpr int kMessageId = 1308;
+    static constexpr int kRemoteId = 1309;
 
     // path: share.ini; status: how sharing stands now (the status pane's text).
     CShareSettingsDlg(QString path, const QString& status, QWidget* parent = nullptr);
@@ -46,7 +48,9 @@ private:
 
     QString m_path;
     QString m_loadError;
+    QString m_clientId; // kept as it was read
     QCheckBox* m_enabled = nullptr;
+    QCheckBox* m_remote = nullptr;
     QLineEdit* m_url = nullptr;
     QLineEdit* m_feed = nullptr;
     QLineEdit* m_caFile = nullptr;

@@ -73,6 +73,9 @@ public:
     quint64 SafeCount() const { return m_writer.CurrentState().safe; }
     QString LastError() const { return m_writer.CurrentState().lastError; }
 
+    // Whether the image holds data.dat as it is (read by ReloadToday() or the purge), not only
+    // the pending messages.
+    bool ImageKnown() const { return m_known; }
     // The stored bytes as they are meant to be on disk (pending messages included).
     QByteArrayView StoredImage() const { return m_image; }
     // The same bytes shared, for a reader on another thread: what is stored meanwhile leaves the

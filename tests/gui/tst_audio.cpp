@@ -14,22 +14,7 @@
 Q_DECLARE_METATYPE(QAudioFormat::SampleFormat)
 
 namespace {
-// A PCM WAV file: 16-bit mono at 8000 Hz, `frames` samples of silence.
-QByteArray Wave(int frames) {
-    auto le32 = [](quint32 v) {
-        QByteArray b(4, 0);
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    auto le16 = [](quint16 v) {
-        QByteArray b(2, 0);
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    const quint32 data = frames * 2;
-    return "RIFF" + le32(36 + data) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) +
-           le16(16) + "data" + le32(data) + QByteArray(data, 0);
-}
+using TestSupport::Wave;
 
 int SignChanges(const QByteArray& samples, const QAudioFormat& format) {
     int changes = 0;

@@ -10,6 +10,7 @@
 #include "commands/CommandIds.h"
 #include "commands/CommandRouter.h"
 #include "share/FeedPublisher.h"
+#include "share/FeedSharing.h"
 #include "share/ShareSettings.h"
 #include "share/ShareSettingsDlg.h"
 #include "support/MosquittoBroker.h"
@@ -37,16 +38,17 @@ private:
 
     QString SharePane() { return m_frame->findChild<QLabel*>(QStringLiteral("pane%1").arg(Pane::kShare))->text(); }
 
-    // Opens the dialog with its command, ticks sharing on, types into the fields as a user would
+    // Opens the dialog with its command, ticks sharing (or the choice given) on, types into the fields as a user would
     // and presses 确定. Returns what the dialog said and whether it closed.
-    bool RunDialog(const Typed& typed, QString* said, QLineEdit::EchoMode* passwordEcho = nullptr) {
+    bool RunDialog(const Typed& typed, QString* said, QLineEdit::EchoMode* passwordEcho = nullptr,
+                   int choice = CShareSettingsDlg::kEnabledId) {
         bool closed = false;
         ModalSeam::SetDriverForTesting([&](QDialog& dialog) {
             dialog.show();
             QApplication::setActiveWindow(&dialog);
             if (!QTest::qWaitForWindowActive(&dialog))
                 return int(QDialog::Rejected);
-            auto* sharing = dialog.findChild<QCheckBox*>(QStringLiteral("check1301"));
+            auto* sharing = dialog.findChild<QCheckBox*>(QStringLiteral("check%1").arg(choice));
             QTest::mouseClick(sharing, Qt::LeftButton, {}, QPoint(6, sharing->height() / 2)); // on its box
             auto type = [&](int id, const QString& text) {
                 auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("edit%1").arg(id));
@@ -138,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
         QTRY_COMPARE_WITH_TIMEOUT(SharePane(), QStringLiteral("已共享"), 30000);
-        QCOMPARE(m_frame->View()->Publisher()->Feed(), "desk9");
+        QCOMPARE(m_frame->View()->Sharing().Publisher().Feed(), "desk9");
 
         // Off again: the pane says so.
         ModalSeam::SetDriverForTesting([&](QDialog& dialog) {
@@ -149,6 +151,37 @@ private Q_SLOTS:
         m_frame->Router().Action(Cmd::kShareSettings)->trigger();
         QCOMPARE(SharePane(), QStringLiteral("未共享"));
         QVERIFY(!ShareSettings::Load(path).settings.enabled);
+    }
+
+    // 远程接收 makes this a remote desk at once: the link closes and the receiver's commands are
+    // off, saying why; taking it back gives the receiver back.
+    void remoteChoiceTurnsTheReceiverOff() {
+        MosquittoBroker broker;
+        QVERIFY(broker.Start());
+        QString text;
+        QVERIFY(RunDialog({broker.Url(), "", {}, {}}, &text, nullptr, CShareSettingsDlg::kRemoteId));
+        const ShareSettings saved = ShareSettings::Load(m_dir->filePath(ShareSettings::FileName())).settings;
+        QVERIFY(saved.remote);
+        QVERIFY(!saved.enabled);
+        QVERIFY(!saved.clientId.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(SharePane(), QStringLiteral("远程接收"), 30000);
+        QVERIFY(!m_frame->View()->IsLinkOpen());
+        QAction* powerOn = m_frame->Router().Action(Cmd::kPowerOn);
+        QVERIFY(!powerOn->isEnabled());
+        QVERIFY(powerOn->toolTip().contains(QStringLiteral("远程接收")));
+
+        ModalSeam::SetDriverForTesting([&](QDialog& dialog) {
+            dialog.findChild<QCheckBox*>(QStringLiteral("check%1").arg(CShareSettingsDlg::kRemoteId))
+                ->setChecked(false);
+            dialog.findChild<CHoverButton*>(QStringLiteral("button1"))->click();
+            return dialog.result();
+        });
+        m_frame->Router().Action(Cmd::kShareSettings)->trigger();
+        QCOMPARE(SharePane(), QStringLiteral("未共享"));
+        QVERIFY(m_frame->Router().Action(Cmd::kPortSettings)->isEnabled());
+        QVERIFY(!powerOn->toolTip().contains(QStringLiteral("远程接收")));
+        // The client id stays as it was made.
+        QCOMPARE(ShareSettings::Load(m_dir->filePath(ShareSettings::FileName())).settings.clientId, saved.clientId);
     }
 };
 

@@ -52,6 +52,21 @@ MosquittoBroker::MosquittoBroker() : m_port(FreePort()) {
     m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("mosquitto.log")), QIODevice::Append);
 }
 
+bool MosquittoBroker::Publish(const QString& topic, const QByteArray& payload, bool retain) const {
+    QProcess pub;
+    // An empty payload (which clears a retained message) is -n; -s takes the payload from stdin.
+    QStringList arguments = {"-h", "127.0.0.1", "-p",  QString::number(m_port),        "-q",
+                             "1",  "-t",        topic, payload.isEmpty() ? "-n" : "-s"};
+    if (retain)
+        arguments << "-r";
+    pub.start(QStringLiteral("mosquitto_pub"), arguments);
+    if (!pub.waitForStarted())
+        return false;
+    pub.write(payload);
+    pub.closeWriteChannel();
+    return pub.waitForFinished(30000) && pub.exitStatus() == QProcess::NormalExit && pub.exitCode() == 0;
+}
+
 MosquittoBroker::~MosquittoBroker() {
     Kill();
 }

@@ -28,6 +28,8 @@ public:
 
     // A loopback port nobody listens on (at the moment of asking).
     static int FreePort();
+    // Publishes one message with mosquitto_pub at QoS 1 and waits until it is sent.
+    bool Publish(const QString& topic, const QByteArray& payload, bool retain = false) const;
 
 private:
     QTemporaryDir m_dir;

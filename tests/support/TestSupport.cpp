@@ -5,6 +5,7 @@
 #include "store/MessageStoreFormat.h"
 
 #include <QFile>
+#include <QtEndian>
 
 namespace TestSupport {
 
@@ -29,6 +30,22 @@ QByteArray StoredRecord(int mailbox, const char* timeDigits) {
     const qsizetype time = record.size() - 1 - MessageStoreFormat::kTimeDigits;
     record.replace(time, MessageStoreFormat::kTimeDigits, NegatedFile::Negate(QByteArray(timeDigits)));
     return record;
+}
+
+QByteArray Wave(int frames) {
+    auto le32 = [](quint32 v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    auto le16 = [](quint16 v) {
+        QByteArray b(2, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const quint32 data = frames * 2;
+    return "RIFF" + le32(36 + data) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) +
+           le16(16) + "data" + le32(data) + QByteArray(data, 0);
 }
 
 } // namespace TestSupport

@@ -17,4 +17,7 @@ QByteArray Hex(const char* spaced);
 // A message of data.dat (stored bytes) whose 14 time digits are as given, real date or not.
 QByteArray StoredRecord(int mailbox, const char* timeDigits);
 
+// A mono 16-bit 8 kHz WAV file of silence, frames long.
+QByteArray Wave(int frames);
+
 } // namespace TestSupport
