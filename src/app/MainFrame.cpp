@@ -188,7 +188,9 @@ void CMainFrame::SetPaneText(int paneId, const QString& text) {
         // The fixed panes grow to what they show; the prompt pane stretches anyway.
         if (paneId != Pane::kPrompt)
             pane->setMinimumWidth(qMax(pane->minimumWidth(), pane->sizeHint().width()));
-        pane->repaint();
+        // Painted with the rest of the window in the next pass: a repaint here would paint every
+        // other change waiting (the panes) once more on its own.
+        pane->update();
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MyApp.h"
 
+#include "app/FirstPaint.h"
 #include "app/LaunchOptions.h"
 #include "app/MainFrame.h"
 #include "app/MyView.h"
@@ -23,32 +24,6 @@
 
 namespace {
 bool g_quitRequested = false;
-
-// With PELORIN_PRINT_FIRST_PAINT set, "painted" goes to standard output once the main window's
-// first paint has finished: how benchmarks time a start-up from outside.
-class FirstPaintReporter : public QObject {
-public:
-    explicit FirstPaintReporter(QWidget* window) : QObject(window), m_window(window) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == m_window) {
-            m_seen = true;
-            // Posted behind the paint, so the whole window has painted when it runs.
-            QTimer::singleShot(0, this, [this] {
-                std::fputs("painted\n", stdout);
-                std::fflush(stdout);
-                QCoreApplication::instance()->removeEventFilter(this);
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-    bool m_seen = false;
-};
 
 #ifdef Q_OS_UNIX
 int g_signalPipe[2] = {-1, -1};
@@ -97,8 +72,13 @@ bool CMyApp::InitInstance() {
     // Fill the screen also where no window manager maximizes.
     if (const QScreen* screen = m_frame->screen())
         m_frame->setGeometry(screen->availableGeometry());
-    if (qEnvironmentVariableIsSet("PELORIN_PRINT_FIRST_PAINT"))
-        new FirstPaintReporter(m_frame.get());
+    // How benchmarks time a start-up from outside.
+    if (qEnvironmentVariableIsSet("PELORIN_PRINT_FIRST_PAINT")) {
+        AfterFirstPaint(m_frame.get(), [] {
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+        });
+    }
     m_frame->showMaximized();
     return true;
 }

@@ -2,6 +2,7 @@
 #include "app/MyView.h"
 
 #include "addressbook/AddressBookDlg.h"
+#include "app/FirstPaint.h"
 #include "app/LaunchOptions.h"
 #include "app/MenuTable.h"
 #include "app/PaneIds.h"
@@ -133,11 +134,12 @@ void CMyView::OnInitialUpdate() {
     // The panel as the settings say, and an empty receive buffer.
     m_panel->Build();
     m_session->ResetReceiveBuffer();
-    // The store: old messages out; the link closed, in the model the settings say, bound to its
-    // device for this run; today's messages into the panes.
-    PurgeOldMessages();
+    // The store: the link closed, in the model the settings say, bound to its device for this
+    // run; today's messages into the panes. The purge of old messages keeps every message of
+    // today, so the panes are the same without it: it waits until the window has painted.
     m_receiver->Prepare(LaunchOptions::Current().device);
     ReloadToday();
+    AfterFirstPaint(window(), [this] { PurgeOldMessages(); });
     // The start-up picture.
     if (!LaunchOptions::Current().noSplash && !m_quitRequested()) {
         CSplashDlg splash;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/TextHelpers.h"
 
+#include <algorithm>
+
 namespace {
 bool IsPhoneByte(char c) {
     return (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -9,12 +11,13 @@ bool IsPhoneByte(char c) {
 
 QByteArray MaskPhoneNumbers(QByteArrayView text) {
     QByteArray out(text.data(), text.size());
+    char* const bytes = out.data(); // one copy, masked in place
     qsizetype runStart = 0;
     for (qsizetype i = 0; i <= out.size(); ++i) {
-        if (i < out.size() && IsPhoneByte(out[i]))
+        if (i < out.size() && IsPhoneByte(bytes[i]))
             continue;
         if (i - runStart >= 6)
-            out.replace(runStart, i - runStart, QByteArray(i - runStart, '*'));
+            std::fill(bytes + runStart, bytes + i, '*');
         runStart = i + 1;
     }
     return out;

@@ -138,7 +138,11 @@ void CMessagePane::InsertAtTop(const MessagePaneEntry& entry) {
     }
     m_prefixValid = false;
     UpdateScrollBar();
-    if (atTop)
+    // What is in view moves down by the new entry's height: its pixels are moved, and only the
+    // new entry is painted.
+    if (atTop && !wasEmpty && CanLayOut() && !m_scrollPending)
+        viewport()->scroll(0, Height(0));
+    else if (atTop)
         viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleTextInsertEvent event(this, 0, entry.text);
@@ -531,9 +535,11 @@ QRect CMessagePane::CharacterRect(Position position) {
 
 // --- events ---
 
-void CMessagePane::paintEvent(QPaintEvent*) {
+void CMessagePane::paintEvent(QPaintEvent* event) {
     if (m_scrollPending)
         UpdateScrollBar();
+    // Only the entries in the part to be painted are drawn (after a scroll, the new one).
+    const QRect dirty = event->rect();
     QPainter painter(viewport());
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
@@ -543,7 +549,11 @@ void CMessagePane::paintEvent(QPaintEvent*) {
     const int viewHeight = viewport()->height();
     const qsizetype n = Count();
     qreal y = -m_topOffset;
-    for (qsizetype i = m_top; i < n && y < viewHeight; ++i) {
+    for (qsizetype i = m_top; i < n && y < std::min(viewHeight, dirty.bottom() + 1); ++i) {
+        if (y + Height(i) <= dirty.top()) {
+            y += Height(i);
+            continue;
+        }
         const Laid laid = Layout(i);
         QList<QTextLayout::FormatRange> selections;
         if (HasSelection() && i >= start.entry && i <= end.entry) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -111,6 +112,28 @@ private Q_SLOTS:
         pane.Clear();
         QCOMPARE(pane.Count(), qsizetype(0));
         QCOMPARE(pane.Text(), QString());
+    }
+
+    // A live message at the top moves what is shown down and paints only itself: what the window
+    // then shows is what a paint of the whole pane shows, a selection moved along.
+    void liveMessagesPaintAsAWholePane() {
+        ShownPane shown;
+        CMessagePane& pane = shown.pane;
+        pane.Select({1, 2}, {2, 3});
+        const auto screen = [&pane] {
+            QCoreApplication::processEvents();
+            return pane.screen()->grabWindow(pane.winId()).toImage();
+        };
+        screen();
+        for (int i = 4; i <= 9; ++i) {
+            pane.InsertAtTop(Line(QStringLiteral("000%1  live message %1 with a line that may wrap").arg(i),
+                                  i % 2 ? Qt::blue : Qt::darkRed, i == 6));
+            screen();
+        }
+        const QImage live = screen();
+        pane.viewport()->repaint();
+        QCOMPARE(live, screen());
+        QCOMPARE(pane.SelectedText(), QStringLiteral("02  bb\n\n000"));
     }
 
     void selectionAcrossEntries_data() {

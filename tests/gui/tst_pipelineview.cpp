@@ -102,6 +102,23 @@ private Q_SLOTS:
         Pickers::SetColorAnswerForTesting({});
     }
 
+    // The start-up purge waits until the window has painted: today's messages are in the panes
+    // before it, and the old ones leave data.dat after it.
+    void startUpPurgesOnceTheWindowHasPainted() {
+        cleanup();
+        const QDateTime now = QDateTime::currentDateTime();
+        QByteArray stored = MessageStoreFormat::EncodeRecord(1, false, 7, "Box1", "today's message", now);
+        stored += MessageStoreFormat::EncodeRecord(1, false, 6, "Box1", "an old message", now.addDays(-40));
+        QVERIFY(TestSupport::WriteFile(m_dir->filePath("data.dat"), stored));
+        m_frame = std::make_unique<CMainFrame>();
+        View()->OnInitialUpdate();
+        QVERIFY(Text(MessagePanes::kAll).startsWith("0007  Box1     today's message"));
+        QCOMPARE(Stored().size(), 2);
+        m_frame->show();
+        QTRY_COMPARE(Stored().size(), 1);
+        QCOMPARE(Stored().constFirst().number, QByteArray("0007"));
+    }
+
     void messagesGoToTheirPanes() {
         Send(1, "Hello 13812345678");
         Send(2, "cold call 010-5555666"); // hidden mailbox: counted and stored only
