@@ -120,14 +120,23 @@ void BM_WindowSearchToFirstScreen(benchmark::State& state) {
     state.counters["paint_ms"] = showMs / double(state.iterations());
 }
 
+// As the window sorts: the text keys were taken once, with the search, in its worker.
 void BM_Sort(benchmark::State& state) {
     DetailResultModel model;
-    model.SetResult(DetailSearch::Run(Store().stored, {}), {}, {});
+    const DetailSearch everything = DetailSearch::Run(Store().stored, {});
+    model.SetResult(everything, {}, {}, {}, DetailResultModel::TextSortKeys(everything, {}));
     const int column = int(state.range(0));
     for (auto _ : state) {
         model.sort(column, Qt::AscendingOrder);
         model.sort(column, Qt::DescendingOrder);
     }
+}
+
+// The text keys, once per search.
+void BM_TextSortKeys(benchmark::State& state) {
+    const DetailSearch everything = DetailSearch::Run(Store().stored, {});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DetailResultModel::TextSortKeys(everything, {}));
 }
 
 void BM_CsvEverything(benchmark::State& state) {
@@ -151,6 +160,7 @@ BENCHMARK(BM_Sort)
     ->Arg(DetailResultModel::Time)
     ->Arg(DetailResultModel::Mailbox)
     ->Arg(DetailResultModel::Text);
+BENCHMARK(BM_TextSortKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CsvEverything)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
@@ -174,6 +184,9 @@ int main(int argc, char** argv) {
     // Each sort iteration sorts twice, ascending and descending.
     if (const auto t = reporter.times.find("BM_Sort/3/iterations:2"); t != reporter.times.end())
         std::printf("%-58s %6.1f ms (target <= 200)\n", "sorting 600,000 rows by text, one sort", t->second / 2);
+    if (const auto t = reporter.times.find("BM_TextSortKeys/iterations:3"); t != reporter.times.end())
+        std::printf("%-58s %6.1f ms (in the search's worker)\n", "text keys of 600,000 rows, once per search",
+                    t->second);
     if (const auto t = reporter.times.find("BM_CsvEverything/iterations:2"); t != reporter.times.end())
         std::printf("%-58s %6.1f ms (target <= 1000)\n", "CSV of 600,000 rows", t->second);
     return 0;

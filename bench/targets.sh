@@ -10,6 +10,6 @@ uptime
 {
     "$build/bench/bench_program"
     "$build/bench/bench_messagestore" --benchmark_filter='SequentialRead|PurgeThenReload'
-    "$build/bench/bench_detailsearch" --benchmark_filter='OneString|QueryBar|Sort/3|Csv'
+    "$build/bench/bench_detailsearch" --benchmark_filter='OneString|QueryBar|Sort/3|TextSortKeys|Csv'
 } 2>/dev/null | grep -E 'target|with the store|\(best of' || true
 uptime

@@ -2,7 +2,9 @@
 #include "search/DetailResultModel.h"
 #include "store/MessageStoreFormat.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 
 class TestDetailResultModel : public QObject {
     Q_OBJECT
@@ -43,6 +45,48 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 4);
         model.sort(column, Qt::SortOrder(order));
         QTEST(Column(model, DetailResultModel::Number), "numbers");
+    }
+
+    // Generated texts with long shared beginnings, prefixes of one another, ties and double-byte
+    // characters, sorted up and down with the keys taken once and without them: byte order of
+    // the plain texts, ties in the store's order.
+    void textOrder_data() {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("keysTakenOnce");
+        for (const int order : {int(Qt::AscendingOrder), int(Qt::DescendingOrder)}) {
+            for (const bool once : {false, true})
+                QTest::addRow("%s, keys %s", order == Qt::AscendingOrder ? "up" : "down", once ? "once" : "per sort")
+                    << order << once;
+        }
+    }
+    void textOrder() {
+        QFETCH(int, order);
+        QFETCH(bool, keysTakenOnce);
+        const QList<QByteArray> pieces = {"a", "b", "abcdefgh", "\xC0\xE4", "\xB2\xD8", "0", "-", " ", "\x7F"};
+        QRandomGenerator random(20261217);
+        QByteArray stored;
+        QList<std::pair<QByteArray, QByteArray>> rows; // text, number; in the store's order
+        for (int i = 300; i > 0; --i) {
+            QByteArray text = "x";
+            for (int p = random.bounded(6); p > 0; --p)
+                text += pieces[random.bounded(pieces.size())];
+            stored += MessageStoreFormat::EncodeRecord(1 + i % 7, false, i, "LABEL1234", text,
+                                                       QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+            rows.append({text, QByteArray::number(i).rightJustified(4, '0')});
+        }
+        QList<std::pair<QByteArray, QByteArray>> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [order](const auto& a, const auto& b) {
+            return order == Qt::AscendingOrder ? a.first < b.first : b.first < a.first;
+        });
+        QStringList numbers;
+        for (const auto& row : expected)
+            numbers.append(QString::fromLatin1(row.second));
+
+        DetailResultModel model;
+        const DetailSearch search = DetailSearch::Run(stored, {});
+        model.SetResult(search, {}, {}, {}, keysTakenOnce ? DetailResultModel::TextSortKeys(search, {}) : nullptr);
+        model.sort(DetailResultModel::Text, Qt::SortOrder(order));
+        QCOMPARE(Column(model, DetailResultModel::Number), numbers);
     }
 
     void maskedRows() {

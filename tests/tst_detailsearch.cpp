@@ -276,6 +276,23 @@ private Q_SLOTS:
         QCOMPARE(rows[0], QStringList({"number", "mailbox", "label", "text", "time", "attention"}));
         QCOMPARE(rows[1], QStringList({"0012", "3", u"货运"_qs, u"杭州,到\"上海\""_qs, "2004-03-15T08:30:05", "1"}));
         QCOMPARE(rows[2], QStringList({"0011", "1", "ABC", "plain", "2004-03-01T00:00:00", "0"}));
+        // Byte for byte, and masked; the progress ends at every row.
+        QCOMPARE(csv, QByteArray("\xEF\xBB\xBFnumber,mailbox,label,text,time,attention\r\n") +
+                          u"0012,3,货运,\"杭州,到\"\"上海\"\"\",2004-03-15T08:30:05,1\r\n"_qs.toUtf8() +
+                          "0011,1,ABC,plain,2004-03-01T00:00:00,0\r\n");
+        const QByteArray phone = MessageStoreFormat::EncodeRecord(2, false, 7, "TEL1234567", "call 0571-88886666 now",
+                                                                  QDateTime(QDate(2004, 3, 1), QTime(0, 0)));
+        QByteArray masked;
+        std::pair<qsizetype, qsizetype> progress;
+        DetailExport::WriteCsv(
+            DetailSearch::Run(phone, {}), nullptr, {}, [&](QByteArrayView piece) { masked += piece; },
+            MessageQuery::Text::Masked,
+            [&](qsizetype done, qsizetype total) {
+                progress = {done, total};
+            });
+        QVERIFY2(masked.endsWith("\r\n0007,2,TEL******,7call ************* now,2004-03-01T00:00:00,0\r\n"),
+                 masked.constData());
+        QCOMPARE(progress, (std::pair<qsizetype, qsizetype>(1, 1)));
 
         const QString awkward = QStringLiteral("line one\r\nline \"two\", end");
         QCOMPARE(TestSupport::ReadCsv(QString::fromUtf8(DetailExport::CsvField(awkward))),

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -51,16 +52,19 @@ Shown ShownOf(const DetailResultModel& model) {
             model.Masked() ? MessageQuery::Text::Masked : MessageQuery::Text::Plain};
 }
 
-// Writes the rows to path whole or not at all; the reason when it fails.
-QString Export(const Shown& shown, const QString& path, bool csv) {
-    QByteArray bytes;
-    const DetailExport::Sink sink = [&](QByteArrayView piece) { bytes.append(piece); };
-    if (csv)
-        DetailExport::WriteCsv(shown.search, &shown.order, shown.labels, sink, shown.kind);
-    else
-        DetailExport::WriteText(shown.search, &shown.order, sink, shown.kind);
+// Writes the rows to path whole or not at all, a megabyte at a time; the reason when it fails.
+QString Export(const Shown& shown, const QString& path, bool csv, const DetailExport::Progress& progress = {}) {
     QString error;
-    if (!AtomicFile::Write(path, bytes, &error))
+    const bool written = AtomicFile::WriteStreamed(
+        path,
+        [&](const AtomicFile::Sink& sink) {
+            if (csv)
+                DetailExport::WriteCsv(shown.search, &shown.order, shown.labels, sink, shown.kind, progress);
+            else
+                DetailExport::WriteText(shown.search, &shown.order, sink, shown.kind, progress);
+        },
+        &error);
+    if (!written)
         return error.isEmpty() ? QStringLiteral("无法写入") : error;
     return {};
 }
@@ -92,6 +96,11 @@ CDetailSearchDlg::CDetailSearchDlg(QWidget* parent)
 
     connect(&m_search, &QFutureWatcher<Outcome>::finished, this, &CDetailSearchDlg::ShowOutcome);
     connect(&m_sort, &QFutureWatcher<std::vector<int>>::finished, this, &CDetailSearchDlg::ShowOrder);
+    connect(&m_keys, &QFutureWatcher<DetailResultModel::TextKeys>::finished, this, [this] {
+        DetailResultModel::TextKeys keys = m_keys.future().takeResult();
+        if (m_keysGeneration == m_generation)
+            m_model->SetTextKeys(std::move(keys));
+    });
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(kRefreshDelayMs);
     connect(&m_refresh, &QTimer::timeout, this, &CDetailSearchDlg::Search);
@@ -252,6 +261,12 @@ QWidget* CDetailSearchDlg::MakeResults() {
     connect(m_mask, &QCheckBox::toggled, m_model, &DetailResultModel::SetMasked);
     bottom->addWidget(m_count);
     bottom->addWidget(m_status, 1);
+    // How far an export has come: hundreds of thousands of rows take a moment.
+    m_exportProgress = new QProgressBar;
+    m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
+    m_exportProgress->setMaximumWidth(DialogUnitsSize(fontMetrics(), 80, 10).width());
+    m_exportProgress->hide();
+    bottom->addWidget(m_exportProgress);
     bottom->addWidget(m_mask);
     for (const bool csv : {true, false}) {
         auto* button = new CHoverButton(csv ? QStringLiteral("导出CSV") : QStringLiteral("导出文本"));
@@ -390,6 +405,9 @@ void CDetailSearchDlg::ShowOutcome() {
         m_statisticsStale = true;
         m_model->SetResult(std::move(*outcome.search), outcome.labels, m_searchedStrings, std::move(outcome.order));
         ++m_generation;
+        // The text keys are taken once per result, in a worker, while the table is already shown.
+        m_keys.setFuture(QtConcurrent::run(DetailResultModel::TextSortKeys, m_model->Result(), m_model->Labels()));
+        m_keysGeneration = m_generation;
 
         if (const int row = RowOf(currentKey); row >= 0)
             m_table->setCurrentIndex(m_model->index(row, current.column()));
@@ -433,7 +451,8 @@ void CDetailSearchDlg::SortShown() {
     m_status->setText(QStringLiteral("正在排序……"));
     const QHeaderView* header = m_table->horizontalHeader();
     m_sort.setFuture(QtConcurrent::run(DetailResultModel::SortedOrder, m_model->Result(), m_model->Labels(),
-                                       header->sortIndicatorSection(), header->sortIndicatorOrder()));
+                                       header->sortIndicatorSection(), header->sortIndicatorOrder(),
+                                       m_model->TextKeysOfResult()));
     m_sortGeneration = m_generation;
 }
 
@@ -537,9 +556,14 @@ void CDetailSearchDlg::AskAndExport(bool csv) {
     const QString path = *chosen;
     // Hundreds of thousands of rows take a moment: the window keeps painting meanwhile.
     m_status->setText(QStringLiteral("正在导出……"));
+    m_exportProgress->setValue(0);
+    m_exportProgress->show();
     auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::progressRangeChanged, m_exportProgress, &QProgressBar::setRange);
+    connect(watcher, &QFutureWatcher<QString>::progressValueChanged, m_exportProgress, &QProgressBar::setValue);
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path] {
         watcher->deleteLater();
+        m_exportProgress->hide();
         const QString failure = watcher->result();
         if (failure.isEmpty()) {
             m_status->setText(QStringLiteral("已导出到%1").arg(QDir::toNativeSeparators(path)));
@@ -550,7 +574,11 @@ void CDetailSearchDlg::AskAndExport(bool csv) {
         MessageBox::Show(this, QStringLiteral("无法导出到%1：%2").arg(QDir::toNativeSeparators(path), failure),
                          QStringLiteral("错误"), MessageBox::Icon::Error);
     });
-    watcher->setFuture(QtConcurrent::run(Export, ShownOf(*m_model), path, csv));
+    watcher->setFuture(QtConcurrent::run([shown = ShownOf(*m_model), path, csv](QPromise<QString>& promise) {
+        promise.setProgressRange(0, int(shown.order.size()));
+        promise.addResult(
+            Export(shown, path, csv, [&](qsizetype done, qsizetype) { promise.setProgressValue(int(done)); }));
+    }));
 }
 
 void CDetailSearchDlg::keyPressEvent(QKeyEvent* event) {

@@ -14,6 +14,7 @@ class QCheckBox;
 class QDateTimeEdit;
 class QFileSystemWatcher;
 class QLineEdit;
+class QProgressBar;
 class QRadioButton;
 class QTabWidget;
 class QTableView;
@@ -110,6 +111,7 @@ private:
     QTableView* m_table = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_status = nullptr;
+    QProgressBar* m_exportProgress = nullptr;
     DetailResultModel* m_model = nullptr;
     CStatisticsPanel* m_statistics = nullptr;
     bool m_statisticsStale = false;
@@ -121,6 +123,8 @@ private:
     bool m_again = false;
     std::pair<int, Qt::SortOrder> m_searchedOrder{-1, Qt::DescendingOrder};
     QFutureWatcher<std::vector<int>> m_sort;
+    QFutureWatcher<DetailResultModel::TextKeys> m_keys;
+    quint64 m_keysGeneration = 0;
     bool m_sorting = false;
     bool m_sortAgain = false;
     quint64 m_generation = 0; // counts the results shown

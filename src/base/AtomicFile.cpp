@@ -56,8 +56,8 @@ ReadResult MapAll(const QString& path) {
     if (!data)
         return ReadAll(path, MissingFile::ReadEmpty);
 #if defined(Q_OS_UNIX)
-    // The pages are entered in one call rather than one fault at a time, which on a virtual
-    // machine costs more than the scan; kernels before 5.14 read ahead instead.
+        // The pages are entered in one call rather than one fault at a time, which on a virtual
+        // machine costs more than the scan; kernels before 5.14 read ahead instead.
 #if defined(MADV_POPULATE_READ)
     if (::madvise(data, size_t(size), MADV_POPULATE_READ) != 0)
 #endif
@@ -70,7 +70,7 @@ ReadResult MapAll(const QString& path) {
 }
 
 namespace {
-bool WriteWith(const QString& path, QByteArrayView bytes, QString* error,
+bool WriteWith(const QString& path, const std::function<void(const Sink&)>& produce, QString* error,
                std::optional<QFileDevice::Permissions> permissions) {
     QSaveFile file(path);
     auto fail = [&](const QString& why) {
@@ -84,13 +84,17 @@ bool WriteWith(const QString& path, QByteArrayView bytes, QString* error,
         return fail(file.errorString());
     if (permissions && !file.setPermissions(*permissions))
         return fail(file.errorString());
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return fail(file.errorString());
-        done += n;
-    }
+    bool failed = false;
+    produce([&](QByteArrayView bytes) {
+        qint64 done = 0;
+        while (!failed && done < bytes.size()) {
+            const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
+            failed = n <= 0;
+            done += n;
+        }
+    });
+    if (failed)
+        return fail(file.errorString());
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
@@ -98,14 +102,22 @@ bool WriteWith(const QString& path, QByteArrayView bytes, QString* error,
     }
     return true;
 }
+
+std::function<void(const Sink&)> Whole(QByteArrayView bytes) {
+    return [bytes](const Sink& sink) { sink(bytes); };
+}
 } // namespace
 
+bool WriteStreamed(const QString& path, const std::function<void(const Sink&)>& produce, QString* error) {
+    return WriteWith(path, produce, error, std::nullopt);
+}
+
 bool Write(const QString& path, QByteArrayView bytes, QString* error) {
-    return WriteWith(path, bytes, error, std::nullopt);
+    return WriteWith(path, Whole(bytes), error, std::nullopt);
 }
 
 bool WriteOwnerOnly(const QString& path, QByteArrayView bytes, QString* error) {
-    return WriteWith(path, bytes, error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return WriteWith(path, Whole(bytes), error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace AtomicFile

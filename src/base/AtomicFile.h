@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,14 @@ struct ReadResult {
 // created. Files here are replaced by renaming, never truncated in place, so the mapped bytes
 // stay as they were read.
 [[nodiscard]] ReadResult MapAll(const QString& path);
+
+// Receives the bytes of a file being written, piece by piece.
+using Sink = std::function<void(QByteArrayView)>;
+
+// The same as Write, the bytes handed by produce to its sink in pieces: a large file is never
+// held whole in memory. A piece that cannot be written fails the whole; the old file stays.
+[[nodiscard]] bool WriteStreamed(const QString& path, const std::function<void(const Sink&)>& produce,
+                                 QString* error = nullptr);
 
 // Returns false (and the reason in *error) when the file could not be replaced; the old file
 // is then as it was.

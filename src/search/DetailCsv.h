@@ -17,6 +17,8 @@ namespace DetailExport {
 
 using Labels = std::array<QByteArray, kMailboxCount>; // the mailboxes' current labels (GBK)
 using Sink = std::function<void(QByteArrayView)>;
+// Rows written so far, of all rows; called every megabyte or so and at the end.
+using Progress = std::function<void(qsizetype done, qsizetype total)>;
 
 // One CSV field: quoted when it holds a comma, a quote or a line break, quotes doubled.
 QByteArray CsvField(const QString& value);
@@ -24,9 +26,9 @@ QByteArray CsvField(const QString& value);
 // The rows of search in the order given (all of them, newest first, without an order); with
 // Text::Masked the phone numbers in labels and texts are masked.
 void WriteCsv(const DetailSearch& search, const std::vector<int>* order, const Labels& labels, const Sink& sink,
-              MessageQuery::Text kind = MessageQuery::Text::Plain);
+              MessageQuery::Text kind = MessageQuery::Text::Plain, const Progress& progress = {});
 // The same rows as the query bar lists them (GBK): the count line and one entry each.
 void WriteText(const DetailSearch& search, const std::vector<int>* order, const Sink& sink,
-               MessageQuery::Text kind = MessageQuery::Text::Plain);
+               MessageQuery::Text kind = MessageQuery::Text::Plain, const Progress& progress = {});
 
 } // namespace DetailExport

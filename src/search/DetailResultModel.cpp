@@ -8,7 +8,10 @@
 #include "base/TextHelpers.h"
 #include "search/MessageQuery.h"
 
+#include <QtEndian>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -18,6 +21,72 @@ namespace {
 std::vector<int> StoreOrder(const DetailSearch& search) {
     std::vector<int> rows(size_t(search.Count()));
     std::iota(rows.begin(), rows.end(), 0);
+    return rows;
+}
+
+// Compares two keys' parts as plain bytes beyond their packed heads: <0, 0 or >0.
+int CompareTails(const DetailResultModel::TextKey& a, const DetailResultModel::TextKey& b) {
+    const qint32 n = std::min(a.size, b.size);
+    qint32 i = qint32(sizeof a.head);
+    for (; i + 8 <= n; i += 8) {
+        quint64 x, y;
+        std::memcpy(&x, a.stored + i, 8);
+        std::memcpy(&y, b.stored + i, 8);
+        if (x != y) {
+            // The first stored byte that differs (little-endian loads) decides, as plain bytes.
+            const int at = i + std::countr_zero(qFromLittleEndian(x) ^ qFromLittleEndian(y)) / 8;
+            return static_cast<unsigned char>(NegatedFile::Byte(a.stored[at])) -
+                   static_cast<unsigned char>(NegatedFile::Byte(b.stored[at]));
+        }
+    }
+    for (; i < n; ++i) {
+        if (a.stored[i] != b.stored[i])
+            return static_cast<unsigned char>(NegatedFile::Byte(a.stored[i])) -
+                   static_cast<unsigned char>(NegatedFile::Byte(b.stored[i]));
+    }
+    return a.size - b.size;
+}
+
+// The rows in the keys' order; equal keys keep the store's order, newest first, in either
+// direction.
+std::vector<int> SortedRows(std::vector<DetailResultModel::TextKey> keys, bool up) {
+    using Key = DetailResultModel::TextKey;
+    const auto text = [](const Key& a, const Key& b) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        return CompareTails(a, b);
+    };
+    if (up)
+        std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+            const int c = text(a, b);
+            return c != 0 ? c < 0 : a.row < b.row;
+        });
+    else
+        std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+            const int c = text(a, b);
+            return c != 0 ? c > 0 : a.row < b.row;
+        });
+    std::vector<int> rows(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        rows[i] = keys[i].row;
+    return rows;
+}
+
+// The rows in the order of their ranks (a counting sort); equal ranks keep the store's order in
+// either direction.
+std::vector<int> ByRank(const std::vector<qint32>& ranks, bool up) {
+    const qint32 highest = ranks.empty() ? 0 : *std::max_element(ranks.begin(), ranks.end());
+    std::vector<qsizetype> next(size_t(highest) + 1, 0); // the count of each rank, then where it goes
+    for (const qint32 rank : ranks)
+        ++next[size_t(rank)];
+    qsizetype at = 0;
+    for (qint32 k = 0; k <= highest; ++k) {
+        qsizetype& slot = next[size_t(up ? k : highest - k)];
+        at += std::exchange(slot, at);
+    }
+    std::vector<int> rows(ranks.size());
+    for (size_t i = 0; i < ranks.size(); ++i)
+        rows[size_t(next[size_t(ranks[i])]++)] = int(i);
     return rows;
 }
 
@@ -33,13 +102,19 @@ template <typename Key> void SortKeyed(std::vector<std::pair<Key, int>>& keyed, 
 DetailResultModel::DetailResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void DetailResultModel::SetResult(DetailSearch search, const DetailExport::Labels& labels, const QStringList& strings,
-                                  std::vector<int> order) {
+                                  std::vector<int> order, TextKeys textKeys) {
     beginResetModel();
     m_search = std::move(search);
+    m_textKeys = std::move(textKeys);
     m_labels = labels;
     m_strings = strings;
     m_order = order.size() == size_t(m_search.Count()) ? std::move(order) : StoreOrder(m_search);
     endResetModel();
+}
+
+void DetailResultModel::SetTextKeys(TextKeys textKeys) {
+    if (textKeys && textKeys->size() == m_search.Rows().size())
+        m_textKeys = std::move(textKeys);
 }
 
 void DetailResultModel::SetMasked(bool masked) {
@@ -49,23 +124,6 @@ void DetailResultModel::SetMasked(bool masked) {
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, Label), index(rowCount() - 1, Text), {Qt::DisplayRole});
 }
-
-// A text key: its plain bytes, and the first of them packed into a number that orders as they do,
-// so most comparisons look at no bytes.
-struct DetailResultModel::TextKey {
-    QByteArrayView plain;
-    quint64 head = 0; // the first bytes, packed so that the numbers order as the bytes do
-
-    explicit TextKey(QByteArrayView bytes = {}) : plain(bytes) {
-        for (qsizetype i = 0; i < qsizetype(sizeof head); ++i)
-            head = head << 8 | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
-    }
-    bool operator<(const TextKey& other) const {
-        if (head != other.head)
-            return head < other.head;
-        return plain.compare(other.plain) < 0;
-    }
-};
 
 std::vector<std::pair<qint64, int>> DetailResultModel::NumberKeys(const DetailSearch& search, int column) {
     const auto& rows = search.Rows();
@@ -81,18 +139,16 @@ std::vector<std::pair<qint64, int>> DetailResultModel::NumberKeys(const DetailSe
     return keyed;
 }
 
-std::vector<std::pair<DetailResultModel::TextKey, int>> DetailResultModel::TextKeys(const DetailSearch& search,
-                                                                                    const DetailExport::Labels& labels,
-                                                                                    bool label, QByteArray& plain) {
-    // The label or the text as Split() parts them, their plain bytes one after the other in one
-    // array; GBK orders the common characters by their reading.
+std::vector<DetailResultModel::TextKey> DetailResultModel::PartKeys(const DetailSearch& search,
+                                                                    const DetailExport::Labels& labels, bool label) {
+    // The label or the text as Split() parts them; GBK orders the common characters by their
+    // reading.
     const QByteArrayView stored = search.Stored();
     std::array<QByteArray, kMailboxCount> storedLabels;
     for (size_t k = 0; k < storedLabels.size(); ++k)
         storedLabels[k] = NegatedFile::Negate(labels[k]);
     const auto& rows = search.Rows();
-    std::vector<QByteArrayView> parts(rows.size());
-    qsizetype total = 0;
+    std::vector<TextKey> keys(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const DetailRow& r = rows[i];
         const QByteArrayView body = DetailSearch::StoredBody(stored, r);
@@ -103,17 +159,31 @@ std::vector<std::pair<DetailResultModel::TextKey, int>> DetailResultModel::TextK
             while (part.endsWith(kStoredSpace))
                 part.chop(1);
         }
-        parts[i] = part;
-        total += part.size();
+        TextKey& key = keys[i];
+        for (qsizetype b = 0; b < qsizetype(sizeof key.head); ++b)
+            key.head = key.head << 8 | (b < part.size() ? static_cast<unsigned char>(NegatedFile::Byte(part[b])) : 0u);
+        key.stored = part.data();
+        key.size = qint32(part.size());
+        key.row = qint32(i);
     }
-    plain.resize(total);
-    char* out = plain.data();
-    std::vector<std::pair<TextKey, int>> keyed(rows.size());
-    for (size_t i = 0; i < parts.size(); ++i) {
-        char* const begin = std::exchange(out, NegatedFile::NegateTo(parts[i], out));
-        keyed[i] = {TextKey(QByteArrayView(begin, out)), int(i)};
+    return keys;
+}
+
+DetailResultModel::TextKeys DetailResultModel::TextSortKeys(const DetailSearch& search,
+                                                            const DetailExport::Labels& labels) {
+    const std::vector<TextKey> keys = PartKeys(search, labels, false);
+    const std::vector<int> rows = SortedRows(keys, true);
+    std::vector<qint32> ranks(keys.size());
+    qint32 rank = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TextKey& key = keys[size_t(rows[i])];
+        if (i > 0) {
+            const TextKey& before = keys[size_t(rows[i - 1])];
+            rank += key.head != before.head || CompareTails(key, before) != 0;
+        }
+        ranks[size_t(rows[i])] = rank;
     }
-    return keyed;
+    return std::make_shared<const std::vector<qint32>>(std::move(ranks));
 }
 
 DetailSearch::Parts DetailResultModel::PartsOf(const DetailRow& row) const {
@@ -171,7 +241,7 @@ QVariant DetailResultModel::headerData(int section, Qt::Orientation orientation,
 }
 
 std::vector<int> DetailResultModel::SortedOrder(const DetailSearch& search, const DetailExport::Labels& labels,
-                                                int column, Qt::SortOrder order) {
+                                                int column, Qt::SortOrder order, const TextKeys& textKeys) {
     // Each row's key is taken once, into one array with the row, so the sort reads memory in
     // order. Equal keys keep the store's order, newest first, in either direction.
     const auto ordered = [order](auto keyed) {
@@ -181,10 +251,10 @@ std::vector<int> DetailResultModel::SortedOrder(const DetailSearch& search, cons
             rows[i] = keyed[i].second;
         return rows;
     };
-    if (column == Label || column == Text) {
-        QByteArray plain;
-        return ordered(TextKeys(search, labels, column == Label, plain));
-    }
+    if (column == Text && textKeys && textKeys->size() == search.Rows().size())
+        return ByRank(*textKeys, order == Qt::AscendingOrder);
+    if (column == Label || column == Text)
+        return SortedRows(PartKeys(search, labels, column == Label), order == Qt::AscendingOrder);
     if (column >= 0 && column < ColumnCount)
         return ordered(NumberKeys(search, column));
     return StoreOrder(search);
@@ -192,7 +262,7 @@ std::vector<int> DetailResultModel::SortedOrder(const DetailSearch& search, cons
 
 void DetailResultModel::sort(int column, Qt::SortOrder order) {
     if (column >= 0 && column < ColumnCount)
-        SetOrder(SortedOrder(m_search, m_labels, column, order));
+        SetOrder(SortedOrder(m_search, m_labels, column, order, m_textKeys));
 }
 
 void DetailResultModel::SetOrder(std::vector<int> order) {

@@ -5,6 +5,8 @@
 #include "search/DetailSearch.h"
 
 #include <QAbstractTableModel>
+#include <memory>
+#include <vector>
 
 // The detail search's results as a table: number, mailbox, label, text, time, attention. It
 // holds the places of the records in the store's image and reads a row only when it is shown, so
@@ -18,13 +20,32 @@ public:
 
     explicit DetailResultModel(QObject* parent = nullptr);
 
+    // A row's key for sorting by label or text: the first eight plain bytes packed into a number
+    // that orders as they do, and the part as stored, whose further bytes are compared only
+    // where the numbers are equal. No plain copy of the texts is made.
+    struct TextKey {
+        quint64 head = 0;
+        const char* stored = nullptr; // valid while the result's image lives
+        qint32 size = 0;
+        qint32 row = 0;
+    };
+    // The text column's keys of a result: each row's rank among the texts (equal texts, equal
+    // ranks). Taken once per search, in its worker, so that sorting by text only counts them.
+    using TextKeys = std::shared_ptr<const std::vector<qint32>>;
+    static TextKeys TextSortKeys(const DetailSearch& search, const DetailExport::Labels& labels);
+
     // order: the rows in the order to show them (SortedOrder); empty: the store's order.
+    // textKeys: TextSortKeys of the result, when taken.
     void SetResult(DetailSearch search, const DetailExport::Labels& labels, const QStringList& strings,
-                   std::vector<int> order = {});
+                   std::vector<int> order = {}, TextKeys textKeys = {});
     // The rows of a result sorted by a column, for SetResult or SetOrder. Touches no model, so it
-    // may run on any thread; a column out of range gives the store's order.
+    // may run on any thread; a column out of range gives the store's order. Sorting by text uses
+    // textKeys when given.
     static std::vector<int> SortedOrder(const DetailSearch& search, const DetailExport::Labels& labels, int column,
-                                        Qt::SortOrder order);
+                                        Qt::SortOrder order, const TextKeys& textKeys = {});
+    const TextKeys& TextKeysOfResult() const { return m_textKeys; }
+    // TextSortKeys of the result shown, taken after it was set.
+    void SetTextKeys(TextKeys textKeys);
     // Shows the rows in this order (one index of Result() each); the selection goes with them.
     void SetOrder(std::vector<int> order);
     const DetailSearch& Result() const { return m_search; }
@@ -49,14 +70,12 @@ public:
 private:
     DetailSearch::Parts PartsOf(const DetailRow& row) const;
     static std::vector<std::pair<qint64, int>> NumberKeys(const DetailSearch& search, int column);
-    struct TextKey;
-    // The keys point into plain, which must outlive them.
-    static std::vector<std::pair<TextKey, int>> TextKeys(const DetailSearch& search, const DetailExport::Labels& labels,
-                                                         bool label, QByteArray& plain);
+    static std::vector<TextKey> PartKeys(const DetailSearch& search, const DetailExport::Labels& labels, bool label);
 
     DetailSearch m_search;
     DetailExport::Labels m_labels;
     QStringList m_strings;
     std::vector<int> m_order;
+    TextKeys m_textKeys;
     bool m_masked = false;
 };

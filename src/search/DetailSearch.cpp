@@ -175,11 +175,20 @@ DetailSearch::Parts DetailSearch::Split(QByteArrayView body, QByteArrayView curr
     return {label, body.sliced(labelEnd).toByteArray()};
 }
 
+void AppendIsoTime(QByteArray& out, qint64 stamp) {
+    char digits[MessageStoreFormat::kTimeDigits];
+    for (int i = MessageStoreFormat::kTimeDigits - 1; i >= 0; --i, stamp /= 10)
+        digits[i] = char('0' + stamp % 10);
+    const char iso[] = {digits[0],  digits[1],  digits[2], digits[3],  '-',       digits[4], digits[5],
+                        '-',        digits[6],  digits[7], 'T',        digits[8], digits[9], ':',
+                        digits[10], digits[11], ':',       digits[12], digits[13]};
+    out.append(iso, sizeof iso);
+}
+
 QString IsoTime(qint64 stamp) {
-    const QString digits = QStringLiteral("%1").arg(stamp, MessageStoreFormat::kTimeDigits, 10, QLatin1Char('0'));
-    return QStringLiteral("%1-%2-%3T%4:%5:%6")
-        .arg(digits.first(4), digits.sliced(4, 2), digits.sliced(6, 2), digits.sliced(8, 2), digits.sliced(10, 2),
-             digits.sliced(12, 2));
+    QByteArray iso;
+    AppendIsoTime(iso, stamp);
+    return QString::fromLatin1(iso);
 }
 
 namespace DetailFiles {

@@ -88,6 +88,8 @@ private:
 
 // The ISO 8601 local time of a stamp: 2004-03-15T08:30:05.
 QString IsoTime(qint64 stamp);
+// The same appended to out.
+void AppendIsoTime(QByteArray& out, qint64 stamp);
 
 // What the detail search reads beside the store, read only: a missing or unreadable file gives
 // nothing, and nothing is created.

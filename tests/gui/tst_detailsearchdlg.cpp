@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -346,8 +347,13 @@ private Q_SLOTS:
         const QString good = m_dir->filePath(QStringLiteral("结果.csv"));
         Pickers::SetSaveFileAnswerForTesting([&] { return std::optional(good); });
         QSignalSpy exported(m_window.get(), &CDetailSearchDlg::Exported);
+        auto* progress = Child<QProgressBar>(QStringLiteral("exportProgress"));
+        QVERIFY(progress->isHidden());
         Child<QPushButton>(QStringLiteral("exportCsv"))->click();
+        QVERIFY(progress->isVisible()); // how far the export has come, while it runs
         QVERIFY(exported.wait(10000));
+        QVERIFY(progress->isHidden());
+        QCOMPARE(progress->maximum(), 6);
         QCOMPARE(TestSupport::ReadCsv(QString::fromUtf8(TestSupport::ReadFile(good).mid(3))).size(), 7);
 
         const QString bad = m_dir->filePath(QStringLiteral("missing/结果.txt"));
