@@ -11,8 +11,12 @@
 #include "widgets/HoverButton.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 int main(int argc, char** argv) {
     CommandLine commandLine;
@@ -48,6 +52,21 @@ int main(int argc, char** argv) {
         button->click();
     });
     ticker.start(5000);
+
+    // The bytes the program holds on its heap, for the soak's samples beside the resident memory,
+    // which also counts what the allocator keeps after it was freed.
+    QTimer heap;
+#ifdef __GLIBC__
+    const QString heapFile = qEnvironmentVariable("SOAK_HEAP_FILE");
+    QObject::connect(&heap, &QTimer::timeout, bar, [&heapFile] {
+        const struct mallinfo2 info = mallinfo2();
+        QFile file(heapFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QByteArray::number(qulonglong((info.uordblks + info.hblkhd) / 1024)) + '\n');
+    });
+    if (!heapFile.isEmpty())
+        heap.start(2000);
+#endif
     const int result = app.exec();
     std::printf("%d queries answered\n", queries);
     return result;
