@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Texts the user types, by the last byte: a time for --from and --to, the retention days, a
-// broker address, and the command lines of pelorin and pelorin-search (arguments split at NUL).
-// The rest of the input is the text, read as UTF-8.
+// broker address, and the command lines of pelorin, pelorin-search and pelorin-sim (arguments split
+// at NUL). The rest of the input is the text, read as UTF-8.
 #include "FuzzSupport.h"
 #include "SearchCommand.h"
+#include "SimOptions.h"
 #include "app/CommandLine.h"
 #include "search/TimeRange.h"
 #include "settings/RetentionDays.h"
@@ -89,11 +90,26 @@ void CheckSearch(QStringList arguments) {
     if (command.Parse(arguments))
         FUZZ_CHECK(!dir.has_value());
 }
+void CheckSimulator(QStringList arguments) {
+    arguments.prepend(QStringLiteral("pelorin-sim"));
+    QCommandLineParser parser;
+    SimOptions::Add(parser);
+    if (!parser.parse(arguments))
+        return;
+    QString error;
+    const std::optional<Simulator::Options> options = SimOptions::Read(parser, &error);
+    FUZZ_CHECK(options.has_value() == error.isEmpty());
+    if (!options)
+        return;
+    FUZZ_CHECK(options->ratePerMinute >= 0 && options->ratePerMinute <= 6'000'000);
+    FUZZ_CHECK(options->chunk == -1 || options->chunk == 0 || (options->chunk >= 1 && options->chunk <= 65536));
+    FUZZ_CHECK(options->count >= -1 && options->replay.isEmpty() && !options->log);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSupport::Picks picks(data, size);
-    const int which = picks.InRange(0, 4);
+    const int which = picks.InRange(0, 5);
     const QByteArrayView bytes = picks.Rest();
     const QString text = QString::fromUtf8(bytes);
     switch (which) {
@@ -112,8 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             arguments.append(QString::fromUtf8(argument));
         if (which == 3)
             CheckPelorin(arguments);
-        else
+        else if (which == 4)
             CheckSearch(arguments);
+        else
+            CheckSimulator(arguments);
     }
     }
     return 0;
