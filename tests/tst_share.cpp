@@ -3,11 +3,14 @@
 // against a real mosquitto that is killed and restarted.
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
+#include "base/Settings.h"
+#include "pipeline/MessageFlow.h"
 #include "share/BrokerUrl.h"
 #include "share/FeedPayload.h"
 #include "share/FeedPublisher.h"
 #include "share/Outbox.h"
 #include "share/ShareSettings.h"
+#include "store/MessageStore.h"
 #include "store/MessageStoreFormat.h"
 #include "support/MosquittoBroker.h"
 #include "support/TestSupport.h"
@@ -398,6 +401,59 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Distinct(Seqs(sub.Lines())).size(), 60, kWaitMs);
         QCOMPARE(Distinct(Seqs(sub.Lines())), Range(1, 60));
         QTRY_COMPARE_WITH_TIMEOUT(publisher.StatusText(), QStringLiteral("已共享"), kWaitMs);
+    }
+
+    // A program that died while sharing may have stored messages that never reached the outbox
+    // (the store's journal and the outbox are written apart): the next start shares those
+    // stored after the last one the outbox accounts for, oldest first, and only those. After a
+    // normal end, what was stored meanwhile (not sharing) is not shared.
+    void catchUpAfterAKilledProgram_data() {
+        QTest::addColumn<bool>("endedNormally");
+        QTest::addColumn<bool>("lastSharedInStore");
+        QTest::addColumn<QList<qint64>>("caughtUp");
+        QTest::newRow("killed") << false << true << QList<qint64>{2, 3};
+        QTest::newRow("ended normally") << true << true << QList<qint64>{};
+        QTest::newRow("last shared no longer stored") << false << false << QList<qint64>{};
+    }
+    void catchUpAfterAKilledProgram() {
+        QFETCH(bool, endedNormally);
+        QFETCH(bool, lastSharedInStore);
+        QFETCH(QList<qint64>, caughtUp);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(Outbox::FileName());
+        QList<AcceptedMessage> m;
+        for (int i = 1; i <= 3; ++i)
+            m << Message(i, i, QStringLiteral("消息 %1").arg(i));
+        {
+            FeedPublisher publisher(path, "pub-catchup");
+            QVERIFY(publisher.Start(Sharing(QStringLiteral("mqtt://127.0.0.1:%1").arg(MosquittoBroker::FreePort()))));
+            publisher.Publish(m[0]);
+            if (endedNormally)
+                publisher.Stop();
+        } // else gone as if killed: stored 2 and 3 never reached the outbox
+        QByteArray image;
+        for (int i = lastSharedInStore ? 0 : 1; i < 3; ++i)
+            image.prepend(NegatedFile::Negate(m[i].record));
+        Settings settings;
+        MessageStore store(dir.filePath("data.dat"));
+        MessageFlow flow(settings.mailboxes, store);
+        const auto messageOf = [&](QByteArrayView record) { return flow.MessageOf(record); };
+        for (int start = 0; start < 2; ++start) { // a second start (killed again) shares nothing more
+            FeedPublisher publisher(path, "pub-catchup");
+            QVERIFY(publisher.Start(Sharing(QStringLiteral("mqtt://127.0.0.1:%1").arg(MosquittoBroker::FreePort()))));
+            publisher.CatchUp(image, messageOf);
+        }
+        const Outbox::Contents contents = Outbox::Decode(TestSupport::ReadFile(path));
+        QList<qint64> seqs;
+        for (const auto& [seq, entry] : contents.pending) {
+            if (seq == 1)
+                continue;
+            const FeedPayload::Decoded decoded = FeedPayload::DecodeMessage(entry.payload);
+            QVERIFY2(decoded.message, qPrintable(decoded.error));
+            QCOMPARE(decoded.message->record, m[seq - 1].record);
+            seqs << qint64(seq);
+        }
+        QCOMPARE(seqs, caughtUp);
     }
 
     // Wrong settings say what is wrong and share nothing; a broker nobody answers at is tried

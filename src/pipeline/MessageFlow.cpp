@@ -52,12 +52,12 @@ void MessageFlow::ProcessRecord(const QByteArray& record) {
                                                      message.time));
 }
 
-bool MessageFlow::AcceptStoredRecord(QByteArrayView record, QByteArrayView givenLabel) {
+std::optional<AcceptedMessage> MessageFlow::MessageOf(QByteArrayView record, QByteArrayView givenLabel) const {
     using namespace MessageStoreFormat;
-    QByteArray stored = NegatedFile::Negate(record);
+    const QByteArray stored = NegatedFile::Negate(record);
     const std::optional<RecordSpan> span = NextRecord(stored, 0);
     if (!span || span->begin != 0 || span->end != stored.size() - 1)
-        return false;
+        return std::nullopt;
     const int k = span->mailbox;
     const QByteArrayView body = Body(record, span->numberEnd, span->end);
     const qsizetype labelEnd = !givenLabel.isEmpty() && body.startsWith(givenLabel) ? LabelEnd(body, givenLabel)
@@ -65,12 +65,6 @@ bool MessageFlow::AcceptStoredRecord(QByteArrayView record, QByteArrayView given
     QByteArray label = body.first(labelEnd).toByteArray();
     while (label.endsWith(' '))
         label.chop(1);
-    if (Mailbox(k).name.isEmpty() && !label.isEmpty()) {
-        Mailbox(k) = {label, true, Mailbox(k).colour};
-        Q_EMIT MailboxNamed(k);
-    }
-    Q_EMIT MailboxFlashed(k);
-
     AcceptedMessage message;
     message.mailbox = k;
     message.number = span->number;
@@ -78,10 +72,27 @@ bool MessageFlow::AcceptStoredRecord(QByteArrayView record, QByteArrayView given
     message.text = body.sliced(labelEnd).toByteArray();
     message.maskedText = MaskPhoneNumbers(message.text);
     message.time = StampTime(TimeDigits(record, span->end));
+    message.attention = span->matched;
     message.shown = !Mailbox(k).name.isEmpty() && Mailbox(k).shown;
-    CheckAttention(message);
-    stored[span->begin + kMatchedOffset] = NegatedFile::Byte(message.attention ? '1' : '0');
-    Accept(message, std::move(stored));
+    message.record = record.toByteArray();
+    return message;
+}
+
+bool MessageFlow::AcceptStoredRecord(QByteArrayView record, QByteArrayView givenLabel) {
+    std::optional<AcceptedMessage> message = MessageOf(record, givenLabel);
+    if (!message)
+        return false;
+    const int k = message->mailbox;
+    if (Mailbox(k).name.isEmpty() && !message->label.isEmpty()) {
+        Mailbox(k) = {message->label, true, Mailbox(k).colour};
+        Q_EMIT MailboxNamed(k);
+    }
+    Q_EMIT MailboxFlashed(k);
+    message->shown = !Mailbox(k).name.isEmpty() && Mailbox(k).shown;
+    CheckAttention(*message);
+    QByteArray stored = NegatedFile::Negate(record);
+    stored[MessageStoreFormat::kMatchedOffset] = NegatedFile::Byte(message->attention ? '1' : '0');
+    Accept(*message, std::move(stored));
     return true;
 }
 

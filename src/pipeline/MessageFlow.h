@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <optional>
 
 class MessageStore;
 
@@ -47,6 +48,10 @@ public:
     // happens).
     bool AcceptStoredRecord(QByteArrayView record, QByteArrayView label = {});
 
+    // The message one plain record holds, read as AcceptStoredRecord() reads it but with the
+    // record's own attention flag; nothing changes here. Nothing when it is not one sound record.
+    std::optional<AcceptedMessage> MessageOf(QByteArrayView record, QByteArrayView label = {}) const;
+
 Q_SIGNALS:
     // A message for the mailbox arrived: its lamp flashes.
     void MailboxFlashed(int mailbox);
@@ -58,6 +63,7 @@ Q_SIGNALS:
 
 private:
     MailboxSettings& Mailbox(int k) { return m_mailboxes[size_t(k - 1)]; }
+    const MailboxSettings& Mailbox(int k) const { return m_mailboxes[size_t(k - 1)]; }
     void CheckAttention(AcceptedMessage& message) const;
     void Accept(AcceptedMessage& message, QByteArray storedRecord);
 

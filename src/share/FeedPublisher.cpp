@@ -2,9 +2,11 @@
 #include "share/FeedPublisher.h"
 
 #include "base/Clock.h"
+#include "base/NegatedFile.h"
 #include "share/FeedPayload.h"
 #include "share/Outbox.h"
 #include "share/ShareLogging.h"
+#include "store/MessageStoreFormat.h"
 
 namespace {
 // Messages published and not yet acknowledged at once; more wait in the outbox, so a long
@@ -74,6 +76,7 @@ void FeedPublisher::Stop() {
     m_client.Stop();
     m_inFlight.clear();
     m_sentUpTo = 0;
+    m_outbox->Close();
     m_outbox.reset(); // waits for the outbox's writer
     Report();
 }
@@ -83,8 +86,36 @@ void FeedPublisher::Publish(const AcceptedMessage& message) {
         return;
     const quint64 seq = m_outbox->NextSeq();
     if (!m_outbox->Add(FeedPayload::MessageTopic(m_feed, message.mailbox),
-                       FeedPayload::EncodeMessage(m_feed, seq, message)))
+                       FeedPayload::EncodeMessage(m_feed, seq, message), message.record))
         qCWarning(lcShare) << "outbox full: message" << message.number << "not shared";
+}
+
+void FeedPublisher::CatchUp(QByteArrayView storeImage,
+                            const std::function<std::optional<AcceptedMessage>(QByteArrayView record)>& messageOf) {
+    using namespace MessageStoreFormat;
+    if (!m_outbox)
+        return;
+    const auto newest = NextRecord(storeImage, 0);
+    const QByteArray accounted = m_outbox->AccountedRecord();
+    if (!m_outbox->ClosedCleanly() && !accounted.isEmpty()) {
+        const qsizetype at = storeImage.indexOf(NegatedFile::Negate(accounted));
+        if (at < 0) {
+            qCInfo(lcShare) << "the last shared record is not in the store: nothing to catch up with";
+        } else {
+            QList<QByteArray> missed; // newest first, as the store keeps them
+            for (auto span = newest; span && span->begin < at; span = NextRecord(storeImage, span->end + 1))
+                missed.append(NegatedFile::Negate(storeImage.sliced(span->begin, span->end + 1 - span->begin)));
+            for (auto it = missed.crbegin(); it != missed.crend(); ++it) {
+                if (const std::optional<AcceptedMessage> message = messageOf(*it)) {
+                    qCInfo(lcShare) << "message" << message->number
+                                    << "was stored but not shared before the program ended: shared now";
+                    Publish(*message);
+                }
+            }
+        }
+    }
+    if (newest)
+        m_outbox->AccountFor(NegatedFile::Negate(storeImage.sliced(newest->begin, newest->end + 1 - newest->begin)));
 }
 
 void FeedPublisher::SendWaiting() {

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Outbox;
 
@@ -37,6 +39,13 @@ public:
 
     // The message flow's one signal per accepted message arrives here.
     void Publish(const AcceptedMessage& message);
+    // Right after Start(), with the store's image (newest first): when the program ended while
+    // sharing, the records stored after the last one the outbox accounts for (kept by the store
+    // but killed before their message reached the outbox) are shared now, oldest first; messageOf
+    // reads a plain record. From then on the outbox accounts for the newest stored record, so
+    // what is stored while this desk does not share is never shared later.
+    void CatchUp(QByteArrayView storeImage,
+                 const std::function<std::optional<AcceptedMessage>(QByteArrayView record)>& messageOf);
     // The port pane's text, told in the status topic.
     void SetPortText(const QString& text);
 

@@ -8,11 +8,12 @@
 #include "share/Outbox.h"
 #include "share/ShareLogging.h"
 #include "share/ShareSettings.h"
+#include "store/MessageStore.h"
 
 #include <QDir>
 
 FeedSharing::FeedSharing(QString dataDirectory, MessageFlow& flow, MessageStore& store, QObject* parent)
-    : QObject(parent), m_dataDirectory(std::move(dataDirectory)) {
+    : QObject(parent), m_dataDirectory(std::move(dataDirectory)), m_flow(flow), m_store(store) {
     const QDir dir(m_dataDirectory);
     m_publisher = new FeedPublisher(dir.filePath(Outbox::FileName()), {}, this);
     m_subscriber = new FeedSubscriber(dir.filePath(FeedInbox::FileName()), flow, store, this);
@@ -86,9 +87,10 @@ void FeedSharing::Start(const RunOptions& run) {
         m_subscriber->Stop();
         SetRemote(false);
         m_publisher->SetClientId(settings.ClientId(m_dataDirectory, 'p'));
-        if (settings.enabled)
-            m_publisher->Start(settings);
-        else
+        if (settings.enabled && m_publisher->Start(settings) && m_store.ImageKnown())
+            m_publisher->CatchUp(m_store.StoredImage(),
+                                 [this](QByteArrayView record) { return m_flow.MessageOf(record); });
+        else if (!settings.enabled)
             m_publisher->Stop();
     }
     Q_EMIT StatusChanged(StatusText());

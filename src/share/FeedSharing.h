@@ -56,6 +56,8 @@ private:
     void SetRemote(bool remote);
 
     QString m_dataDirectory;
+    MessageFlow& m_flow;
+    MessageStore& m_store;
     FeedPublisher* m_publisher = nullptr;
     FeedSubscriber* m_subscriber = nullptr;
     bool m_remote = false;

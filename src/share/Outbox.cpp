@@ -46,14 +46,36 @@ QByteArray Outbox::EncodeLastSeq(quint64 seq) {
     return FramedLog::Encode(kMark, Tagged('S', seq));
 }
 
+QByteArray Outbox::EncodeRecord(QByteArrayView record) {
+    return FramedLog::Encode(kMark, 'R' + record.toByteArray());
+}
+
+QByteArray Outbox::EncodeClosed(quint64 lastSeq) {
+    return FramedLog::Encode(kMark, Tagged('C', lastSeq));
+}
+
 Outbox::Contents Outbox::Decode(QByteArrayView bytes) {
     Contents contents;
     std::map<quint64, bool> acked;
     contents.damagedBytes = FramedLog::Decode(bytes, kMark, kMaxEntry, [&](QByteArrayView payload) {
+        if (payload.size() > 1 && payload[0] == 'R') {
+            contents.accountedRecord = payload.sliced(1).toByteArray();
+            contents.closed = false;
+            return true;
+        }
         if (payload.size() < 9)
             return false;
         const char tag = payload[0];
         const quint64 seq = qFromLittleEndian<quint64>(payload.data() + 1);
+        if (tag == 'C') {
+            if (payload.size() != 9)
+                return false;
+            contents.closed = true;
+            contents.lastSeq = qMax(contents.lastSeq, seq);
+            return true;
+        }
+        if (tag != 'A') // an acknowledgement may still come after the end
+            contents.closed = false;
         if (tag == 'A' || tag == 'S') {
             if (payload.size() != 9)
                 return false;
@@ -87,6 +109,8 @@ bool Outbox::Open(QString* error) {
         qCWarning(lcShare) << "outbox:" << contents.damagedBytes << "damaged bytes passed over in" << m_path;
     m_lastSeq = contents.lastSeq;
     m_pending = std::move(contents.pending);
+    m_opened = {contents.accountedRecord, contents.closed};
+    m_accountedRecord = contents.accountedRecord;
     m_pendingBytes = 0;
     for (const auto& [seq, entry] : m_pending)
         m_pendingBytes += entry.payload.size();
@@ -98,7 +122,7 @@ bool Outbox::Open(QString* error) {
     return true;
 }
 
-bool Outbox::Add(const QString& topic, QByteArray payload) {
+bool Outbox::Add(const QString& topic, QByteArray payload, QByteArrayView record) {
     if (IsFull()) {
         ++m_refused;
         Q_EMIT StateChanged();
@@ -108,10 +132,29 @@ bool Outbox::Add(const QString& topic, QByteArray payload) {
     m_pendingBytes += payload.size();
     const Entry& entry = m_pending.try_emplace(seq, Entry{seq, topic, std::move(payload)}).first->second;
     QByteArray bytes = EncodeMessage(entry);
+    if (!record.isEmpty()) {
+        m_accountedRecord = record.toByteArray();
+        bytes += EncodeRecord(record);
+    }
     m_fileBytes += bytes.size();
     m_writer->Append(std::move(bytes), seq);
     Q_EMIT StateChanged();
     return true;
+}
+
+void Outbox::AccountFor(QByteArrayView record) {
+    if (record.isEmpty() || record == m_accountedRecord)
+        return;
+    m_accountedRecord = record.toByteArray();
+    QByteArray bytes = EncodeRecord(record);
+    m_fileBytes += bytes.size();
+    m_writer->Append(std::move(bytes));
+}
+
+void Outbox::Close() {
+    QByteArray bytes = EncodeClosed(m_lastSeq);
+    m_fileBytes += bytes.size();
+    m_writer->Append(std::move(bytes));
 }
 
 void Outbox::Acknowledge(quint64 seq) {
@@ -132,6 +175,8 @@ void Outbox::CompactIfWorthIt() {
     if (m_fileBytes <= kCompactFloor || m_fileBytes <= 2 * live)
         return;
     QByteArray bytes = EncodeLastSeq(m_lastSeq);
+    if (!m_accountedRecord.isEmpty())
+        bytes += EncodeRecord(m_accountedRecord);
     for (const auto& [seq, entry] : m_pending)
         bytes += EncodeMessage(entry);
     m_fileBytes = bytes.size();

@@ -22,6 +22,11 @@ class SyncedAppender;
 //   'M' seq (8 bytes LE) topic length (2 bytes LE) topic (UTF-8) message payload
 //   'A' seq (8 bytes LE)    the message seq was acknowledged
 //   'S' seq (8 bytes LE)    the last sequence number given (heads a rewritten file)
+//   'R' record              the newest stored record the feed has accounted for: the store's
+//                           newest when sharing started, then each message's own beside its 'M'
+//   'C' seq (8 bytes LE)    sharing ended the normal way (seq: the last given)
+// So a start after a program that died while sharing finds the stored records newer than the
+// last 'R': stored, but killed before their message reached the outbox.
 // A file that cannot be written is reported (Failing()); its messages stay in memory, may be
 // published all the same and are written with the next success.
 class Outbox : public QObject {
@@ -48,8 +53,17 @@ public:
     quint64 NextSeq() const { return m_lastSeq + 1; }
     // Whether the waiting messages fill the outbox, so a new one cannot be taken.
     bool IsFull() const { return m_pendingBytes >= m_capacity; }
-    // Takes a message numbered NextSeq(). False when the outbox is full (nothing taken).
-    bool Add(const QString& topic, QByteArray payload);
+    // Takes a message numbered NextSeq(), whose stored record is record. False when the outbox
+    // is full (nothing taken).
+    bool Add(const QString& topic, QByteArray payload, QByteArrayView record = {});
+    // The newest stored record the feed has accounted for (sharing starts).
+    void AccountFor(QByteArrayView record);
+    // Sharing ends the normal way.
+    void Close();
+    // As the file was opened: the last record accounted for, and whether sharing had ended the
+    // normal way.
+    QByteArray AccountedRecord() const { return m_opened.accountedRecord; }
+    bool ClosedCleanly() const { return m_opened.closed; }
     // The broker has the message: it leaves the outbox. Unknown numbers are passed over.
     void Acknowledge(quint64 seq);
 
@@ -67,12 +81,16 @@ public:
     struct Contents {
         quint64 lastSeq = 0;
         std::map<quint64, Entry> pending;
+        QByteArray accountedRecord;
+        bool closed = false;
         qsizetype damagedBytes = 0;
     };
     static Contents Decode(QByteArrayView bytes);
     static QByteArray EncodeMessage(const Entry& entry);
     static QByteArray EncodeAck(quint64 seq);
     static QByteArray EncodeLastSeq(quint64 seq);
+    static QByteArray EncodeRecord(QByteArrayView record);
+    static QByteArray EncodeClosed(quint64 lastSeq);
 
 Q_SIGNALS:
     // PublishableSeq() moved on.
@@ -94,5 +112,10 @@ private:
     bool m_failing = false;
     QString m_lastError;
     quint64 m_refused = 0;
+    QByteArray m_accountedRecord; // the newest, for a rewrite
+    struct {
+        QByteArray accountedRecord;
+        bool closed = false;
+    } m_opened;
     std::unique_ptr<SyncedAppender> m_writer;
 };
