@@ -468,6 +468,15 @@ private Q_SLOTS:
         QVERIFY(!publisher.Start(Sharing("mqtt://host", "a/b")));
         QVERIFY(publisher.StatusText().contains(QStringLiteral("共享名称")));
 
+        // A host name is looked up (off the window thread) and the broker reached by its address.
+        {
+            MosquittoBroker broker;
+            QVERIFY(broker.Start());
+            FeedPublisher named(dir.filePath("named.outbox"), "pub-named");
+            QVERIFY(named.Start(Sharing(QStringLiteral("mqtt://localhost:%1").arg(broker.Port()))));
+            QTRY_COMPARE_WITH_TIMEOUT(named.StatusText(), QStringLiteral("已共享"), kWaitMs);
+        }
+
         const int port = MosquittoBroker::FreePort();
         QVERIFY(publisher.Start(Sharing(QStringLiteral("mqtt://127.0.0.1:%1").arg(port))));
         publisher.Publish(Message(1, 1, "one"));

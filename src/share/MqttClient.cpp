@@ -3,6 +3,8 @@
 
 #include "share/ShareLogging.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -78,8 +80,33 @@ QString MqttClient::ErrorText(int rc) const {
 
 void MqttClient::Connect() {
     TearDown();
+    m_addresses.clear();
     if (!m_running)
         return;
+    const BrokerUrl& b = m_options.broker;
+    // The library looks a host name up on the calling thread, which a slow name server would
+    // stall: it is looked up on Qt's lookup threads first and the library gets the address.
+    // With TLS the library must check the certificate against the name, so it gets the name.
+    if (!b.tls && QHostAddress(b.host).isNull()) {
+        SetState(State::Connecting);
+        m_connectTimeout->start(kConnectTimeoutMs);
+        m_lookupId = QHostInfo::lookupHost(b.host, this, [this](const QHostInfo& info) {
+            if (info.lookupId() != m_lookupId)
+                return; // an older lookup
+            m_lookupId = -1;
+            if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+                return Lose(QStringLiteral("找不到代理服务器 %1：%2").arg(m_options.broker.host, info.errorString()));
+            // Each address in the resolver's order, as the library would try them.
+            for (const QHostAddress& address : info.addresses())
+                m_addresses.append(address.toString());
+            ConnectTo(m_addresses.takeFirst());
+        });
+        return;
+    }
+    ConnectTo(b.host);
+}
+
+void MqttClient::ConnectTo(const QString& host) {
     const BrokerUrl& b = m_options.broker;
     const QByteArray clientId = m_options.clientId.toUtf8();
     m_mosq = mosquitto_new(clientId.isEmpty() ? nullptr : clientId.constData(), m_options.cleanSession, this);
@@ -120,7 +147,7 @@ void MqttClient::Connect() {
     }
     SetState(State::Connecting);
     const int rc =
-        mosquitto_connect_async(m_mosq, b.host.toUtf8().constData(), b.port, qMax(5, m_options.keepAliveSeconds));
+        mosquitto_connect_async(m_mosq, host.toUtf8().constData(), b.port, qMax(5, m_options.keepAliveSeconds));
     if (rc != MOSQ_ERR_SUCCESS)
         return fail(QStringLiteral("无法连接代理服务器 %1").arg(b.Address()), rc);
     const int fd = mosquitto_socket(m_mosq);
@@ -138,6 +165,10 @@ void MqttClient::Connect() {
 void MqttClient::TearDown() {
     m_misc->stop();
     m_connectTimeout->stop();
+    if (m_lookupId >= 0) {
+        QHostInfo::abortHostLookup(m_lookupId);
+        m_lookupId = -1;
+    }
     // A notifier may be the one whose signal runs this: it goes once that signal is done.
     for (QSocketNotifier** notifier : {&m_read, &m_write}) {
         if (*notifier) {
@@ -155,6 +186,9 @@ void MqttClient::TearDown() {
 
 void MqttClient::Lose(QString reason) {
     TearDown();
+    if (m_running && m_state != State::Connected && !m_addresses.isEmpty())
+        return ConnectTo(m_addresses.takeFirst()); // the name's next address
+    m_addresses.clear();
     m_lastError = reason;
     qCInfo(lcShare) << "broker connection:" << reason;
     if (!m_running) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct mosquitto;
@@ -15,10 +16,10 @@ class QTimer;
 
 // One connection to an MQTT broker through libmosquitto, driven by the thread's event loop: the
 // library's socket is watched with socket notifiers and its housekeeping (keep-alive) runs on a
-// timer, so every signal comes on the thread that owns the client and nothing ever blocks it
-// but a host name lookup. A lost connection is made again with a growing delay (1 s doubling to
-// 30 s); each connection has a library handle of its own, so nothing the library kept of an
-// old one is sent again behind the caller's back.
+// timer, so every signal comes on the thread that owns the client and nothing blocks it (a host
+// name is looked up on Qt's lookup threads, but for TLS, whose certificate check needs the name). A lost connection is
+// made again with a growing delay (1 s doubling to 30 s); each connection has a library handle of its own, so nothing
+// the library kept of an old one is sent again behind the caller's back.
 class MqttClient : public QObject {
     Q_OBJECT
 public:
@@ -79,6 +80,7 @@ private:
     static void OnSubscribe(mosquitto*, void* self, int mid, int count, const int* grantedQos);
 
     void Connect();
+    void ConnectTo(const QString& host); // the broker's address, or its name for TLS
     void TearDown();
     void Lose(QString reason); // a copy: the reason may be a member that tearing down clears
     void AfterLoop(int rc);
@@ -98,4 +100,6 @@ private:
     QTimer* m_retry = nullptr;
     QTimer* m_connectTimeout = nullptr;
     int m_backoffMs = 0;
+    int m_lookupId = -1;     // the host name lookup under way
+    QStringList m_addresses; // the name's addresses not yet tried
 };
