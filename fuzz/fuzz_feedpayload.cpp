@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shared feed's payloads: a message (label, text and record from the input, GBK) and a status
-// encoded, then read by a plain JSON reader, which finds every field as it went in.
+// encoded, then read by a plain JSON reader, which finds every field as it went in; a message as
+// a desk sends it read back whole by the receiving desk's reader, and the input itself read as a
+// payload from the broker.
 #include "FuzzSupport.h"
 #include "base/Gbk.h"
+#include "base/NegatedFile.h"
 #include "share/FeedPayload.h"
+#include "share/ShareSettings.h"
+#include "store/MessageStoreFormat.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +22,26 @@ QJsonObject Read(const QByteArray& payload) {
     return document.object();
 }
 
+QByteArray WithoutLineBreaks(QByteArray bytes) {
+    bytes.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    return bytes;
+}
+
+// A payload from anywhere is read without harm; one taken holds one sound record that agrees
+// with its fields.
+void CheckArbitrary(QByteArrayView payload) {
+    const FeedPayload::Decoded decoded = FeedPayload::DecodeMessage(payload);
+    FUZZ_CHECK(decoded.message.has_value() == decoded.error.isEmpty());
+    if (decoded.message) {
+        const FeedPayload::FeedMessage& m = *decoded.message;
+        FUZZ_CHECK(FeedName::IsValid(m.feed) && m.seq >= 1 && m.mailbox >= 1 && m.mailbox <= 7);
+        const QByteArray stored = NegatedFile::Negate(m.record);
+        const std::optional<MessageStoreFormat::RecordSpan> span = MessageStoreFormat::RecordAt(stored, 0);
+        FUZZ_CHECK(span && span->end == stored.size() - 1 && span->mailbox == m.mailbox && span->number == m.number);
+        FUZZ_CHECK(MessageStoreFormat::Body(m.record, span->numberEnd, span->end).startsWith(m.label));
+    }
+    (void)FeedPayload::DecodeStatus(payload);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,5 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                (m.attention ? QLatin1String("online") : QLatin1String("offline")));
     FUZZ_CHECK(status.value(QLatin1String("port")).toString() == port);
     FUZZ_CHECK(QDateTime::fromString(status.value(QLatin1String("time")).toString(), Qt::ISODate) == m.time);
+
+    // A message as a desk sends it (label and text without line breaks, the record as the store
+    // writes it, a feed name, a sequence number JSON holds exactly) is read back whole by another.
+    AcceptedMessage sent = m;
+    sent.label = WithoutLineBreaks(m.label);
+    sent.text = WithoutLineBreaks(m.text);
+    sent.record = NegatedFile::Negate(
+        MessageStoreFormat::EncodeRecord(m.mailbox, m.attention, m.number, sent.label, sent.text, m.time));
+    const QString sentFeed = FeedName::Clean(feed).isEmpty() ? QStringLiteral("desk") : FeedName::Clean(feed);
+    const quint64 sentSeq = 1 + seq % ((quint64(1) << 53) - 1);
+    const FeedPayload::Decoded read = FeedPayload::DecodeMessage(FeedPayload::EncodeMessage(sentFeed, sentSeq, sent));
+    FUZZ_CHECK(read.message && read.error.isEmpty());
+    FUZZ_CHECK(read.message->feed == sentFeed && read.message->seq == sentSeq && read.message->mailbox == m.mailbox);
+    FUZZ_CHECK(read.message->number == m.number && read.message->record == sent.record);
+    FUZZ_CHECK(read.message->label == sent.label);
+
+    CheckArbitrary(m.record);
     return 0;
 }

@@ -194,6 +194,26 @@ private Q_SLOTS:
         QCOMPARE(desk.Subscriber().Dropped(), 0u);
     }
 
+    // A label GBK cannot read back (a character cut short, a control byte) still arrives whole
+    // with its record: the record's bytes tell where the label ends.
+    void labelsGbkCannotReadArrive_data() {
+        QTest::addColumn<QByteArray>("label");
+        QTest::newRow("cut character") << QByteArray("\xbb\xf5\xd4\xcb\xb3");
+        QTest::newRow("control byte and cut character") << QByteArray("\x01\xb1");
+        QTest::newRow("long label, cut at its end") << Gbk::FromUnicode(u"成都市货运站").append('\xb3');
+        QTest::newRow("blank at its end") << QByteArray("ab ");
+    }
+    void labelsGbkCannotReadArrive() {
+        QFETCH(QByteArray, label);
+        AcceptedMessage m = Message(2, 7, QStringLiteral("杭州到上海"));
+        m.label = label;
+        m.record = NegatedFile::Negate(MessageStoreFormat::EncodeRecord(2, false, 7, m.label, m.text, m.time));
+        const FeedPayload::Decoded decoded = FeedPayload::DecodeMessage(Payload(1, m));
+        QVERIFY2(decoded.message, qPrintable(decoded.error));
+        QCOMPARE(decoded.message->label, label);
+        QCOMPARE(decoded.message->record, m.record);
+    }
+
     // The inbox has taken messages the store never got (the program died between the two):
     // they are stored at the start, once, in order; a torn last entry is passed over.
     void takenButNotStoredIsStoredAtStart() {

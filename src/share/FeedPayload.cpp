@@ -157,15 +157,28 @@ Decoded DecodeMessage(QByteArrayView payload) {
     if (TimeDigits(*record, span->end) != time.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1())
         return fail(QStringLiteral("\"record\" has another time"));
     // The label is padded to its width; both are compared as the sender read them, so bytes
-    // that are no GBK still agree.
+    // that are no GBK still agree. The label's bytes are most often its GBK form; a label GBK
+    // cannot read back (a character cut short) is found by trying every length.
     const QString label = o.value(QLatin1String("label")).toString();
-    const qsizetype labelBytes = Gbk::FromUnicode(label).size();
-    const qsizetype labelEnd = qMax(labelBytes, kLabelWidth);
+    const QString text = o.value(QLatin1String("text")).toString();
     const QByteArrayView body = Body(*record, span->numberEnd, span->end);
-    if (body.size() < labelEnd ||
-        Gbk::ToUnicode(body.first(labelEnd)) != label + QString(labelEnd - labelBytes, QLatin1Char(' ')) ||
-        Gbk::ToUnicode(body.sliced(labelEnd)) != o.value(QLatin1String("text")).toString())
-        return fail(QStringLiteral("\"record\" has another label or text"));
+    const auto agrees = [&](qsizetype labelBytes) {
+        const qsizetype labelEnd = qMax(labelBytes, kLabelWidth);
+        if (body.size() < labelEnd)
+            return false;
+        const QByteArrayView padding = body.sliced(labelBytes, labelEnd - labelBytes);
+        return std::all_of(padding.begin(), padding.end(), [](char c) { return c == ' '; }) &&
+               Gbk::ToUnicode(body.first(labelBytes)) == label && Gbk::ToUnicode(body.sliced(labelEnd)) == text;
+    };
+    // A character is one or two bytes, a cut one none: the label's bytes are at most twice its
+    // characters and one more. (A mailbox name is short; a longer label is not searched.)
+    qsizetype labelBytes = Gbk::FromUnicode(label).size();
+    const qsizetype longest = label.size() <= 1024 ? qMin(body.size(), 2 * label.size() + 1) : -1;
+    for (qsizetype n = label.size(); !agrees(labelBytes); ++n) {
+        if (n > longest)
+            return fail(QStringLiteral("\"record\" has another label or text"));
+        labelBytes = n;
+    }
 
     out.message =
         FeedMessage{feed, quint64(*seq), int(*mailbox), *number, body.first(labelBytes).toByteArray(), *record};
