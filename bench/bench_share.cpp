@@ -45,9 +45,10 @@ public:
         QObject::connect(&m_client, &MqttClient::MessageReceived,
                          [this](const QString&, const QByteArray& payload) { m_last = payload; });
         m_client.Start(options);
-        QTest::qWaitFor([this] { return m_client.CurrentState() == MqttClient::State::Connected; }, kWaitMs);
+        m_ready = QTest::qWaitFor([this] { return m_client.CurrentState() == MqttClient::State::Connected; }, kWaitMs);
         QTest::qWait(200); // the subscription is in place
     }
+    bool Ready() const { return m_ready; }
     // Waits for a payload holding marker; returns the time from `since` in ms, or -1.
     double WaitFor(const QByteArray& marker, const QElapsedTimer& since) {
         if (!QTest::qWaitFor([&] { return m_last.contains(marker); }, kWaitMs))
@@ -69,6 +70,7 @@ public:
 private:
     MqttClient m_client;
     QByteArray m_last;
+    bool m_ready = false;
 };
 
 struct Stats {
@@ -160,7 +162,11 @@ void BM_InProcessRoundTrip(benchmark::State& state) {
     options.broker = *BrokerUrl::Parse(Broker().Url()).url;
     options.clientId = QStringLiteral("bench-pub");
     publisher.Start(options);
-    QTest::qWaitFor([&] { return publisher.CurrentState() == MqttClient::State::Connected; }, kWaitMs);
+    if (!sub.Ready() ||
+        !QTest::qWaitFor([&] { return publisher.CurrentState() == MqttClient::State::Connected; }, kWaitMs)) {
+        state.SkipWithError("the broker did not take the connections");
+        return;
+    }
     std::vector<double> ms;
     int n = 0;
     for (auto _ : state) {
@@ -197,7 +203,10 @@ void BM_WindowThreadPerPublish(benchmark::State& state) {
         settings.url = Broker().Url();
         settings.feed = "window";
         publisher.Start(settings);
-        QTest::qWaitFor([&] { return publisher.StatusText() == QStringLiteral("已共享"); }, kWaitMs);
+        if (!QTest::qWaitFor([&] { return publisher.StatusText() == QStringLiteral("已共享"); }, kWaitMs)) {
+            state.SkipWithError("the publisher did not connect");
+            return;
+        }
         AcceptedMessage m;
         m.mailbox = 1;
         m.label = Gbk::FromUnicode(u"货运");
