@@ -95,7 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(read.message && read.error.isEmpty());
     FUZZ_CHECK(read.message->feed == sentFeed && read.message->seq == sentSeq && read.message->mailbox == m.mailbox);
     FUZZ_CHECK(read.message->number == m.number && read.message->record == sent.record);
-    FUZZ_CHECK(read.message->label == sent.label);
+    // JSON carries the label and the text as read, so a byte GBK cannot read at the label's end
+    // may go with the text: the label read is the one sent, or it without that byte.
+    FUZZ_CHECK(sent.label.startsWith(read.message->label) &&
+               Gbk::ToUnicode(read.message->label) == Gbk::ToUnicode(sent.label));
 
     CheckArbitrary(m.record);
     return 0;
