@@ -38,7 +38,12 @@ bool IsOneRecord(QByteArrayView record) {
 namespace StoreJournal {
 
 Base BaseOf(QByteArrayView stored) {
-    return Base{stored.size(), Crc32(stored.first(qMin(stored.size(), kBaseHead)), {})};
+    return BaseOf(stored, {});
+}
+
+Base BaseOf(QByteArrayView front, QByteArrayView rest) {
+    const QByteArrayView head = front.first(qMin(front.size(), kBaseHead));
+    return Base{front.size() + rest.size(), Crc32(head, rest.first(qMin(rest.size(), kBaseHead - head.size())))};
 }
 
 QByteArray EncodeBase(const Base& base) {
@@ -136,17 +141,23 @@ qsizetype AppliedCount(QByteArrayView stored, const QList<QByteArray>& records, 
     return 0;
 }
 
-QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base,
-                 qsizetype roomInFront) {
+QByteArray Front(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base) {
     const qsizetype applied = AppliedCount(stored, records, base);
-    qsizetype size = stored.size();
+    qsizetype size = 0;
     for (qsizetype i = applied; i < records.size(); ++i)
         size += records[i].size();
-    QByteArray out(roomInFront + size, Qt::Uninitialized);
-    char* to = out.data() + roomInFront;
+    QByteArray front;
+    front.reserve(size);
     for (qsizetype i = records.size() - 1; i >= applied; --i)
-        to = std::copy(records[i].cbegin(), records[i].cend(), to);
-    std::copy(stored.begin(), stored.end(), to);
+        front += records[i];
+    return front;
+}
+
+QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base,
+                 qsizetype roomInFront) {
+    const QByteArray front = Front(stored, records, base);
+    QByteArray out(roomInFront + front.size() + stored.size(), Qt::Uninitialized);
+    std::copy(stored.begin(), stored.end(), std::copy(front.cbegin(), front.cend(), out.data() + roomInFront));
     out.remove(0, roomInFront);
     return out;
 }

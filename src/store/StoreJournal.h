@@ -34,6 +34,8 @@ struct Base {
     bool operator==(const Base&) const = default;
 };
 Base BaseOf(QByteArrayView stored);
+// The base of the bytes front followed by rest, without putting them together.
+Base BaseOf(QByteArrayView front, QByteArrayView rest);
 QByteArray EncodeBase(const Base& base);
 
 struct Entries {
@@ -50,6 +52,10 @@ Entries Decode(QByteArrayView journal);
 // A data.dat that still matches the journal's base holds none of them.
 qsizetype AppliedCount(QByteArrayView stored, const QList<QByteArray>& records,
                        const std::optional<Base>& base = std::nullopt);
+
+// The records that are not yet in the stored bytes, newest first: what goes in front of them.
+QByteArray Front(QByteArrayView stored, const QList<QByteArray>& records,
+                 const std::optional<Base>& base = std::nullopt);
 
 // The stored bytes with the records that are not yet in them put in front, newest first;
 // with roomInFront bytes of free room in front of the result (see AtomicFile::ReadAll).

@@ -77,21 +77,23 @@ public:
     Loaded Load() {
         Drain();
         Loaded loaded;
-        const std::optional<QByteArray> stored = ReadData(false);
-        if (!stored) {
+        // The store keeps the image in memory of its own: read, not mapped.
+        const AtomicFile::ReadResult stored = ReadData(Reading::ForTheStore);
+        if (!stored.ok()) {
             for (qsizetype i = m_unwritten.size() - 1; i >= 0; --i)
                 loaded.image += m_unwritten[i];
             Publish();
             return loaded;
         }
         loaded.readable = true;
+        const QByteArray& bytes = *stored.bytes;
+        loaded.image = m_unwritten.isEmpty()
+                           ? bytes
+                           : StoreJournal::Apply(bytes, m_unwritten, m_replayPending ? m_journalBase : std::nullopt,
+                                                 ImageRoom(bytes.size()));
         // The journal of an earlier run is replayed into data.dat before anyone reads it.
         if (m_replayPending && !m_unwritten.isEmpty())
-            loaded.image = WriteData(*stored);
-        else
-            loaded.image = m_unwritten.isEmpty()
-                               ? *stored
-                               : StoreJournal::Apply(*stored, m_unwritten, {}, ImageRoom(stored->size()));
+            WriteData(bytes);
         m_replayPending = false;
         loaded.externalChanges = m_externalChanges;
         Schedule();
@@ -104,7 +106,7 @@ public:
         QString error;
         const bool ok = AtomicFile::Write(m_dataPath, image, &error);
         if (ok)
-            Written(image);
+            Written(StoreJournal::BaseOf(image));
         else
             Fail(m_dataFailing, DataFile::kMessages, error);
         Schedule();
@@ -115,8 +117,8 @@ public:
     bool Flush() {
         Drain();
         if (!m_unwritten.isEmpty()) {
-            if (const std::optional<QByteArray> stored = ReadData())
-                WriteData(*stored);
+            if (const AtomicFile::ReadResult stored = ReadData(Reading::ForRewrite); stored.ok())
+                WriteData(*stored.bytes);
             // What data.dat could not take waits in the journal for the next start.
             if (!m_unwritten.isEmpty())
                 Journal();
@@ -204,22 +206,29 @@ public:
     }
 
 private:
+    enum class Reading {
+        ForTheStore, // into memory of its own, with room in front for the messages to come
+        ForRewrite,  // mapped: the rewrite only passes the bytes on
+    };
     // data.dat's bytes, or nothing when it cannot be read; it is never written over then.
-    // A read that is not for a write only says why it failed.
-    std::optional<QByteArray> ReadData(bool forWrite = true) {
+    // A read for the store only says why it failed. Mapped bytes stay valid while the result
+    // lives: data.dat is only ever replaced by renaming, which leaves the mapped file as it was.
+    AtomicFile::ReadResult ReadData(Reading reading) {
         FileStamp before = FileStamp::Of(m_dataPath);
         AtomicFile::ReadResult read =
-            AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty, ImageRoom(before.size));
+            reading == Reading::ForRewrite && before.exists
+                ? AtomicFile::MapAll(m_dataPath)
+                : AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty, ImageRoom(before.size));
         if (!before.exists)
             before = FileStamp::Of(m_dataPath); // the read created it
         if (!read.ok()) {
-            if (forWrite) {
+            if (reading == Reading::ForRewrite) {
                 Fail(m_dataFailing, DataFile::kMessages, read.error);
             } else {
                 qCWarning(lcStore).noquote() << "cannot read" << m_dataPath << ":" << read.error;
                 m_lastError = read.error;
             }
-            return std::nullopt;
+            return read;
         }
         if (m_stampKnown && before != m_stamp) {
             ++m_externalChanges;
@@ -228,31 +237,38 @@ private:
         m_stamp = before;
         m_stampKnown = true;
         m_base = StoreJournal::BaseOf(*read.bytes);
-        return std::move(read.bytes);
+        return read;
     }
 
-    // Puts the unwritten messages in front of stored and replaces data.dat by the result.
-    QByteArray WriteData(const QByteArray& stored) {
-        if (StoreJournal::AppliedCount(stored, m_unwritten, m_journalBase) == m_unwritten.size()) {
-            Written(stored); // a rewrite that was not followed by emptying the journal
-            return stored;
+    // Puts the unwritten messages in front of stored and replaces data.dat by the result, passing
+    // stored on as it is.
+    void WriteData(QByteArrayView stored) {
+        const QByteArray front = StoreJournal::Front(stored, m_unwritten, m_journalBase);
+        if (front.isEmpty()) {
+            Written(StoreJournal::BaseOf(stored)); // a rewrite that was not followed by emptying the journal
+            return;
         }
-        QByteArray image = StoreJournal::Apply(stored, m_unwritten, m_journalBase, ImageRoom(stored.size()));
         QString error;
-        if (!AtomicFile::Write(m_dataPath, image, &error)) {
+        const bool ok = AtomicFile::WriteStreamed(
+            m_dataPath,
+            [&](const AtomicFile::Sink& sink) {
+                sink(front);
+                sink(stored);
+            },
+            &error);
+        if (!ok) {
             Fail(m_dataFailing, DataFile::kMessages, error);
-            return image;
+            return;
         }
-        Written(image);
-        return image;
+        Written(StoreJournal::BaseOf(front, stored));
     }
 
     // data.dat holds every message handed over: the journal is emptied.
-    void Written(QByteArrayView stored) {
+    void Written(const StoreJournal::Base& written) {
         // Before the journal is emptied, so that a reader who saw the recovery file sees the
         // journal change too.
         RemoveRecovery();
-        m_base = StoreJournal::BaseOf(stored);
+        m_base = written;
         m_journalBase.reset();
         m_stamp = FileStamp::Of(m_dataPath);
         m_stampKnown = true;
@@ -328,8 +344,8 @@ private:
         Drain();
         Journal();
         if (!m_unwritten.isEmpty() && m_clock.elapsed() >= Due()) {
-            if (const std::optional<QByteArray> stored = ReadData())
-                WriteData(*stored);
+            if (const AtomicFile::ReadResult stored = ReadData(Reading::ForRewrite); stored.ok())
+                WriteData(*stored.bytes);
         }
         Schedule();
         Publish();
