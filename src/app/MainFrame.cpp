@@ -142,7 +142,8 @@ void CMainFrame::CreateStatusBar() {
         label->setObjectName(QStringLiteral("pane%1").arg(pane.id));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        label->setMinimumWidth(label->sizeHint().width() + 8);
+        // A fixed size: a new text repaints the pane alone instead of laying out the status bar.
+        label->setFixedSize(label->sizeHint().width() + 8, label->sizeHint().height());
         bar->addPermanentWidget(label);
         m_panes.insert(pane.id, label);
     }
@@ -185,9 +186,10 @@ void CMainFrame::OnClockTick() {
 void CMainFrame::SetPaneText(int paneId, const QString& text) {
     if (QLabel* pane = m_panes.value(paneId)) {
         pane->setText(text);
-        // The fixed panes grow to what they show; the prompt pane stretches anyway.
-        if (paneId != Pane::kPrompt)
-            pane->setMinimumWidth(qMax(pane->minimumWidth(), pane->sizeHint().width()));
+        // The fixed panes grow to what they show, and only then lay the bar out again; the
+        // prompt pane stretches anyway.
+        if (paneId != Pane::kPrompt && pane->sizeHint().width() > pane->maximumWidth())
+            pane->setFixedWidth(pane->sizeHint().width());
         // Painted with the rest of the window in the next pass: a repaint here would paint every
         // other change waiting (the panes) once more on its own.
         pane->update();
