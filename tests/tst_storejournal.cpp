@@ -65,6 +65,8 @@ private Q_SLOTS:
     void decode();
     void appliedCount_data();
     void appliedCount();
+    void baseOfTwoParts_data();
+    void baseOfTwoParts();
     void replayThenNumberingContinues();
     void unwritableWhileMessagesArrive();
     void closeThatFailsLeavesTheJournal();
@@ -452,6 +454,30 @@ void TestStoreJournal::diskFullWhileMessagesArrive() {
     QCOMPARE(StoredNumbers(ReadFile(m_path)), all);
     QCOMPARE(QFileInfo(m_journal).size(), 0);
 #endif
+}
+
+// The base of a rewrite is taken from the new messages and the old bytes apart: it must be the
+// base of the file they make, wherever the 64 KB the check covers ends.
+void TestStoreJournal::baseOfTwoParts_data() {
+    QTest::addColumn<int>("frontSize");
+    QTest::addColumn<int>("restSize");
+    const int head = 64 * 1024;
+    QTest::newRow("nothing in front") << 0 << 1000;
+    QTest::newRow("small front, long rest") << 300 << 2 * head;
+    QTest::newRow("front ends where the head does") << head << 500;
+    QTest::newRow("front longer than the head") << head + 7 << 500;
+    QTest::newRow("both shorter than the head") << 100 << 200;
+    QTest::newRow("nothing behind") << 500 << 0;
+}
+
+void TestStoreJournal::baseOfTwoParts() {
+    QFETCH(int, frontSize);
+    QFETCH(int, restSize);
+    QByteArray whole(frontSize + restSize, Qt::Uninitialized);
+    for (int i = 0; i < whole.size(); ++i)
+        whole[i] = char(i * 31 + i / 251);
+    const QByteArrayView view = whole;
+    QCOMPARE(StoreJournal::BaseOf(view.first(frontSize), view.sliced(frontSize)), StoreJournal::BaseOf(whole));
 }
 
 QTEST_GUILESS_MAIN(TestStoreJournal)

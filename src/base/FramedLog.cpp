@@ -27,9 +27,12 @@ std::optional<QByteArray> ReadFile(const QString& path, QString* error) {
 }
 
 quint32 Crc32(QByteArrayView a, QByteArrayView b) {
+    // zlib takes a null buffer as a request for the initial value: an empty part (often null)
+    // must not be handed on, or it wipes out the check of the other.
     uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(a.data()), uInt(a.size()));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(b.data()), uInt(b.size()));
+    for (const QByteArrayView part : {a, b})
+        if (!part.isEmpty())
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), uInt(part.size()));
     return quint32(crc);
 }
 
