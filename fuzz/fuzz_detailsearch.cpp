@@ -88,19 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const DetailSearch search = DetailSearch::Run(stored, c);
-    std::vector<DetailRow> expected;
+    struct Expected {
+        const Message* message;
+        bool attention;
+    };
+    std::vector<Expected> expected;
     for (const Message& m : messages) {
         bool attention = false;
         if (Passes(m, c, attention))
-            expected.push_back(
-                {m.begin, 0, m.end - 1, m.time.toLongLong(), m.number.toLongLong(), quint8(m.mailbox), attention});
+            expected.push_back({&m, attention});
     }
     FUZZ_CHECK(search.Count() == qsizetype(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         const DetailRow& row = search.Rows()[i];
-        FUZZ_CHECK(row.begin == expected[i].begin && row.end == expected[i].end && row.stamp == expected[i].stamp);
-        FUZZ_CHECK(row.number == expected[i].number && row.mailbox == expected[i].mailbox);
-        FUZZ_CHECK(row.attention == expected[i].attention);
+        const Message& m = *expected[i].message;
+        FUZZ_CHECK(row.begin == m.begin && row.end == m.end - 1 && row.NumberEnd() == m.begin + 3 + m.number.size());
+        FUZZ_CHECK(search.StampOf(row) == m.time.toLongLong() && search.NumberOf(row) == m.number.toLongLong());
+        FUZZ_CHECK(row.mailbox == m.mailbox && row.attention == expected[i].attention);
     }
 
     // Every mailbox with a message gets a label; a cut double-byte character is left out.
@@ -136,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const DetailSearch::Parts parts =
                 DetailSearch::Split(DetailSearch::Body(stored, row), labels[size_t(row.mailbox - 1)]);
             FUZZ_CHECK(fields[2] == Gbk::ToUnicode(parts.label) && fields[3] == Gbk::ToUnicode(parts.text));
-            FUZZ_CHECK(fields[4] == IsoTime(row.stamp) && fields[5] == QLatin1String(row.attention ? "1" : "0"));
+            FUZZ_CHECK(fields[4] == IsoTime(search.StampOf(row)) &&
+                       fields[5] == QLatin1String(row.attention ? "1" : "0"));
         }
     }
 

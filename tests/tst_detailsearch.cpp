@@ -106,7 +106,7 @@ bool ModelPasses(const Msg& m, const DetailConditions& c, QDateTime from, QDateT
 QList<qint64> Numbers(const DetailSearch& search) {
     QList<qint64> numbers;
     for (const DetailRow& row : search.Rows())
-        numbers.append(row.number);
+        numbers.append(search.NumberOf(row));
     return numbers;
 }
 

@@ -471,17 +471,18 @@ void CDetailSearchDlg::ShowOrder() {
 
 CDetailSearchDlg::RowKey CDetailSearchDlg::KeyOf(int row) const {
     const DetailRow& r = m_model->RowAt(row);
-    return {r.number, r.stamp};
+    return {m_model->Result().NumberOf(r), m_model->Result().StampOf(r)};
 }
 
 int CDetailSearchDlg::RowOf(const RowKey& key) const {
     if (key == RowKey{})
         return -1;
-    const auto& rows = m_model->Result().Rows();
+    const DetailSearch& result = m_model->Result();
+    const auto& rows = result.Rows();
     const auto& order = m_model->Order();
     for (size_t i = 0; i < order.size(); ++i) {
         const DetailRow& r = rows[size_t(order[i])];
-        if (r.number == key.number && r.stamp == key.stamp)
+        if (result.NumberOf(r) == key.number && result.StampOf(r) == key.stamp)
             return int(i);
     }
     return -1;

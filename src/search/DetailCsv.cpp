@@ -87,7 +87,7 @@ void WriteCsv(const DetailSearch& search, const std::vector<int>* order, const L
             while (label.endsWith(' '))
                 label.chop(1);
             const qsizetype numberAt = out.size();
-            out += MessageStoreFormat::CounterDigits(stored, row.begin, row.numberEnd);
+            out += MessageStoreFormat::CounterDigits(stored, row.begin, row.NumberEnd());
             NegatedFile::NegateTo(QByteArrayView(out).sliced(numberAt), out.data() + numberAt);
             out += ',';
             out += char('0' + row.mailbox);
@@ -96,7 +96,7 @@ void WriteCsv(const DetailSearch& search, const std::vector<int>* order, const L
             out += ',';
             appendPart(out, QByteArrayView(body).sliced(labelEnd));
             out += ',';
-            AppendIsoTime(out, row.stamp);
+            AppendIsoTime(out, DetailSearch::Stamp(stored, row));
             out += row.attention ? ",1\r\n" : ",0\r\n";
         },
         sink, progress);
@@ -108,7 +108,7 @@ void WriteText(const DetailSearch& search, const std::vector<int>* order, const 
     ForRows(
         search, order, MessageQuery::CountLine(order ? qsizetype(order->size()) : search.Count()),
         [&](QByteArray& out, const DetailRow& row) {
-            out += MessageQuery::Entry(stored, row.begin, row.numberEnd, row.end, kind);
+            out += MessageQuery::Entry(stored, row.begin, row.NumberEnd(), row.end, kind);
         },
         sink, progress);
 }

@@ -130,9 +130,9 @@ std::vector<std::pair<qint64, int>> DetailResultModel::NumberKeys(const DetailSe
     std::vector<std::pair<qint64, int>> keyed(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const DetailRow& r = rows[i];
-        const qint64 key = column == Number    ? r.number
+        const qint64 key = column == Number    ? search.NumberOf(r)
                            : column == Mailbox ? r.mailbox
-                           : column == Time    ? r.stamp
+                           : column == Time    ? search.StampOf(r)
                                                : qint64(r.attention);
         keyed[i] = {key, int(i)};
     }
@@ -192,7 +192,7 @@ DetailSearch::Parts DetailResultModel::PartsOf(const DetailRow& row) const {
 
 QString DetailResultModel::WholeMessage(int row) const {
     const DetailRow& r = RowAt(row);
-    return Gbk::ToUnicode(MessageQuery::Entry(m_search.Stored(), r.begin, r.numberEnd, r.end,
+    return Gbk::ToUnicode(MessageQuery::Entry(m_search.Stored(), r.begin, r.NumberEnd(), r.end,
                                               m_masked ? MessageQuery::Text::Masked : MessageQuery::Text::Plain))
         .trimmed();
 }
@@ -225,7 +225,7 @@ QVariant DetailResultModel::data(const QModelIndex& index, int role) const {
         return Gbk::ToUnicode(m_masked ? MaskPhoneNumbers(part) : part);
     }
     case Time:
-        return IsoTime(row.stamp).replace(QLatin1Char('T'), QLatin1Char(' '));
+        return IsoTime(m_search.StampOf(row)).replace(QLatin1Char('T'), QLatin1Char(' '));
     case Attention:
         return row.attention ? QStringLiteral("★") : QString();
     }

@@ -76,34 +76,21 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
     QList<QByteArray> words;
     for (const QByteArray& w : conditions.attentionWords)
         words.append(NegatedFile::Negate(w));
-    const bool dayGiven = !conditions.day.isEmpty();
-    // As in the query bar, a one-character day never matches.
-    const bool dayNeverMatches = dayGiven && conditions.day.size() < 2;
-    const char day0 = dayGiven ? NegatedFile::Byte(conditions.day[0]) : 0;
-    const char day1 = dayGiven && !dayNeverMatches ? NegatedFile::Byte(conditions.day[1]) : 0;
 
-    if (dayNeverMatches)
-        return search;
     // A string every message must hold drives the search, as in the query bar: only the records
     // it occurs in are looked at, and byte for byte it need not be looked for again.
     const bool driven = !strings.isEmpty() && (conditions.allStrings || strings.size() == 1);
     const qsizetype checkedFrom = driven && !conditions.wholeCharacters ? 1 : 0;
+    const bool stringsLeft = strings.size() > checkedFrom;
+    auto rows = std::make_shared<std::vector<DetailRow>>();
     const auto consider = [&](const MessageStoreFormat::RecordSpan& r) {
-        if (!(conditions.mailboxes & DetailConditions::MailboxBit(r.mailbox)))
-            return;
-        if (dayGiven && (DayDigits(stored, r.end)[0] != day0 || DayDigits(stored, r.end)[1] != day1))
-            return;
-        const qint64 stamp = StoredTimeStamp(stored, r.end);
-        if (!conditions.range.Contains(stamp))
-            return;
         const QByteArrayView body = MessageStoreFormat::Body(stored, r.numberEnd, r.end);
-        if (!strings.isEmpty()) {
+        if (stringsLeft) {
             const auto found = [&](const QByteArray& s) {
                 return ContainsIn<true>(body, 0, kRegionInBody, s, conditions.wholeCharacters);
             };
-            const bool pass = conditions.allStrings
-                                  ? std::all_of(strings.begin() + checkedFrom, strings.end(), found)
-                                  : checkedFrom == 1 || std::any_of(strings.begin(), strings.end(), found);
+            const bool pass = conditions.allStrings ? std::all_of(strings.begin() + checkedFrom, strings.end(), found)
+                                                    : std::any_of(strings.begin(), strings.end(), found);
             if (!pass)
                 return;
         }
@@ -117,11 +104,11 @@ DetailSearch DetailSearch::Run(const QByteArray& storedBytes, const DetailCondit
             if (MaskPhoneNumbers(plain) == plain)
                 return;
         }
-        search.m_rows.push_back(
-            {r.begin, r.numberEnd, r.end, stamp, r.number, static_cast<quint8>(r.mailbox), attention});
+        rows->push_back({r.begin, r.end, quint8(r.numberEnd - r.begin), quint8(r.mailbox), attention});
     };
-    MessageQuery::ForEachRecordHolding(stored, driven ? QByteArrayView(strings.first()) : QByteArrayView(),
-                                       conditions.mailboxes, consider);
+    MessageQuery::ForEachRecordPassing(stored, driven ? QByteArrayView(strings.first()) : QByteArrayView(),
+                                       conditions.mailboxes, conditions.day, conditions.range, consider);
+    search.m_rows = std::move(rows);
     return search;
 }
 
@@ -143,7 +130,7 @@ void DetailSearch::FillMissingLabels(std::array<QByteArray, kMailboxCount>& labe
             continue;
         missing &= quint8(~MailboxBit(r->mailbox));
         QByteArray& label = labels[size_t(r->mailbox - 1)];
-        label = Split(Body(m_stored, DetailRow{r->begin, r->numberEnd, r->end}), {}).label;
+        label = Split(NegatedFile::Negate(MessageStoreFormat::Body(m_stored, r->numberEnd, r->end)), {}).label;
         // A double-byte character that the ninth byte cut in two is left out.
         qsizetype at = 0;
         while (at < label.size())
@@ -156,11 +143,19 @@ void DetailSearch::FillMissingLabels(std::array<QByteArray, kMailboxCount>& labe
 }
 
 QByteArray DetailSearch::Number(const QByteArray& stored, const DetailRow& row) {
-    return NegatedFile::Negate(CounterDigits(stored, row.begin, row.numberEnd));
+    return NegatedFile::Negate(CounterDigits(stored, row.begin, row.NumberEnd()));
+}
+
+qint64 DetailSearch::NumberValue(QByteArrayView stored, const DetailRow& row) {
+    return StoredDecimal(CounterDigits(stored, row.begin, row.NumberEnd()));
+}
+
+qint64 DetailSearch::Stamp(QByteArrayView stored, const DetailRow& row) {
+    return StoredTimeStamp(stored, row.end);
 }
 
 QByteArrayView DetailSearch::StoredBody(QByteArrayView stored, const DetailRow& row) {
-    return MessageStoreFormat::Body(stored, row.numberEnd, row.end);
+    return MessageStoreFormat::Body(stored, row.NumberEnd(), row.end);
 }
 
 QByteArray DetailSearch::Body(const QByteArray& stored, const DetailRow& row) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <array>
+#include <memory>
 #include <vector>
 
 // The conditions of the detail search. Texts are GBK bytes.
@@ -28,16 +29,18 @@ struct DetailConditions {
     static quint8 MailboxBit(int mailbox) { return ::MailboxBit(mailbox); }
 };
 
-// One message found: where its record lies in the stored bytes, and what sorting and showing
-// need without reading it again.
+// One message found: where its record lies in the stored bytes, and the two facts the search
+// learnt on the way. Everything else (number, time, label) is read from the record when a row is
+// shown, sorted or written, so a result of every stored message stays as small as the query
+// bar's.
 struct DetailRow {
-    qsizetype begin = 0;     // its LF
-    qsizetype numberEnd = 0; // the CR after the counter
-    qsizetype end = 0;       // its closing CR
-    qint64 stamp = 0;        // its time stamp as one number (TimeRange)
-    qint64 number = 0;
+    qsizetype begin = 0;   // its LF
+    qsizetype end = 0;     // its closing CR
+    quint8 numberSize = 0; // from its LF to the CR after the counter
     quint8 mailbox = 0;
     bool attention = false;
+
+    qsizetype NumberEnd() const { return begin + numberSize; }
 };
 
 // The messages of the store that pass every condition, newest first. Holds the stored image
@@ -52,11 +55,20 @@ public:
     static DetailSearch Run(const QByteArray& stored, const DetailConditions& conditions);
 
     const QByteArray& Stored() const { return m_stored; }
-    const std::vector<DetailRow>& Rows() const { return m_rows; }
-    qsizetype Count() const { return qsizetype(m_rows.size()); }
+    // Shared by every copy of the search: handing a result to a worker copies no rows.
+    const std::vector<DetailRow>& Rows() const {
+        static const std::vector<DetailRow> none;
+        return m_rows ? *m_rows : none;
+    }
+    qsizetype Count() const { return qsizetype(Rows().size()); }
 
     // Plain fields of a row.
     static QByteArray Number(const QByteArray& stored, const DetailRow& row);
+    // The counter and the time stamp (TimeRange) as numbers.
+    static qint64 NumberValue(QByteArrayView stored, const DetailRow& row);
+    static qint64 Stamp(QByteArrayView stored, const DetailRow& row);
+    qint64 NumberOf(const DetailRow& row) const { return NumberValue(m_stored, row); }
+    qint64 StampOf(const DetailRow& row) const { return Stamp(m_stored, row); }
     static QByteArray Body(const QByteArray& stored, const DetailRow& row); // label and text
     // The body split into the label and the text. The store keeps no border between them: the label
     // is its first nine bytes, or the mailbox's current label when that is longer and begins the
@@ -83,7 +95,7 @@ public:
 
 private:
     QByteArray m_stored;
-    std::vector<DetailRow> m_rows;
+    std::shared_ptr<const std::vector<DetailRow>> m_rows;
 };
 
 // The ISO 8601 local time of a stamp: 2004-03-15T08:30:05.

@@ -28,12 +28,13 @@ DetailStatistics DetailStatistics::Of(const DetailSearch& search) {
             continue;
         const std::size_t box = row.mailbox - 1;
         ++statistics.total[box];
+        const qint64 stamp = search.StampOf(row);
 
-        const bool digits = row.stamp >= 0 && row.stamp <= kLargestStamp;
-        const qint64 hour = row.stamp / 10000 % 100;
+        const bool digits = stamp >= 0 && stamp <= kLargestStamp;
+        const qint64 hour = stamp / 10000 % 100;
         ++(digits && hour < kHours ? statistics.hours[std::size_t(hour)] : statistics.unknownHours)[box];
 
-        const qint64 date = digits ? row.stamp / 1000000 : -1; // YYYYMMDD
+        const qint64 date = digits ? stamp / 1000000 : -1; // YYYYMMDD
         if (date != previousDate || !dayCounts) {
             previousDate = date;
             // QDate knows no year 0.

@@ -143,29 +143,38 @@ void MessageQuery::ForEachRecordHolding(QByteArrayView stored, QByteArrayView st
     }
 }
 
+void MessageQuery::ForEachRecordPassing(QByteArrayView stored, QByteArrayView storedNeedle, quint8 mailboxes,
+                                        QByteArrayView day, const TimeRange& range,
+                                        const std::function<void(const MessageStoreFormat::RecordSpan&)>& found) {
+    const bool dayGiven = !day.isEmpty();
+    // A one-character day is compared with its terminating NUL: it never matches.
+    if (dayGiven && day.size() < 2)
+        return;
+    const char day0 = dayGiven ? NegatedFile::Byte(day[0]) : 0;
+    const char day1 = dayGiven ? NegatedFile::Byte(day[1]) : 0;
+    const bool bounded = range.IsBounded();
+    if (!dayGiven && !bounded) {
+        ForEachRecordHolding(stored, storedNeedle, mailboxes, found);
+        return;
+    }
+    ForEachRecordHolding(stored, storedNeedle, mailboxes, [&](const MessageStoreFormat::RecordSpan& r) {
+        if (dayGiven && (DayDigits(stored, r.end)[0] != day0 || DayDigits(stored, r.end)[1] != day1))
+            return;
+        if (bounded && !range.Contains(StoredTimeStamp(stored, r.end)))
+            return;
+        found(r);
+    });
+}
+
 namespace {
 
 // Calls keep for each record that passes every condition, in order.
 void ForEachMatch(QByteArrayView stored, const QueryConditions& conditions, const TimeRange& range,
                   const std::function<void(const MessageStoreFormat::RecordSpan&)>& keep) {
     const bool oneMailbox = conditions.mailbox >= 1 && conditions.mailbox <= kMailboxCount;
-    const bool dayGiven = !conditions.day.isEmpty();
-    // A one-character day is compared with its terminating NUL: it never matches.
-    if (dayGiven && conditions.day.size() < 2)
-        return;
-    const char day0 = dayGiven ? NegatedFile::Byte(conditions.day[0]) : 0;
-    const char day1 = dayGiven ? NegatedFile::Byte(conditions.day[1]) : 0;
-    const bool bounded = range.IsBounded();
-    const QByteArray needle = NegatedFile::Negate(conditions.characters);
-    MessageQuery::ForEachRecordHolding(
-        stored, needle, oneMailbox ? MailboxBit(conditions.mailbox) : kEveryMailbox,
-        [&](const MessageStoreFormat::RecordSpan& r) {
-            if (dayGiven && (DayDigits(stored, r.end)[0] != day0 || DayDigits(stored, r.end)[1] != day1))
-                return;
-            if (bounded && !range.Contains(StoredTimeStamp(stored, r.end)))
-                return;
-            keep(r);
-        });
+    MessageQuery::ForEachRecordPassing(stored, NegatedFile::Negate(conditions.characters),
+                                       oneMailbox ? MailboxBit(conditions.mailbox) : kEveryMailbox, conditions.day,
+                                       range, keep);
 }
 
 } // namespace

@@ -46,6 +46,13 @@ public:
     static void ForEachRecordHolding(QByteArrayView stored, QByteArrayView storedNeedle, quint8 mailboxes,
                                      const std::function<void(const MessageStoreFormat::RecordSpan&)>& found);
 
+    // The same for the records that also pass the query bar's day condition (day as the user
+    // typed it: its first two bytes against the day of the month; a one-character day matches
+    // nothing; empty: no condition) and lie within range.
+    static void ForEachRecordPassing(QByteArrayView stored, QByteArrayView storedNeedle, quint8 mailboxes,
+                                     QByteArrayView day, const TimeRange& range,
+                                     const std::function<void(const MessageStoreFormat::RecordSpan&)>& found);
+
     // A copy that holds only the matching records' bytes, so that the store's own image can
     // change (and need not be copied) while the results are shown.
     MessageQuery Compacted() const;

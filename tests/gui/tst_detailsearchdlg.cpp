@@ -24,9 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
@@ -69,7 +69,7 @@ QByteArray StoreOf(const QList<Msg>& messages) {
 QList<qint64> Numbers(const DetailResultModel& model) {
     QList<qint64> numbers;
     for (int row = 0; row < model.rowCount(); ++row)
-        numbers.append(model.RowAt(row).number);
+        numbers.append(model.Result().NumberOf(model.RowAt(row)));
     return numbers;
 }
 
