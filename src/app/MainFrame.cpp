@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 namespace {
 struct PaneTemplate {
@@ -62,9 +63,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     m_view->BindCommands(*m_router);
 
     m_clock = new QTimer(this);
-    m_clock->setInterval(FrameTimer::kClockMs);
+    m_clock->setSingleShot(true);
+    m_clock->setTimerType(Qt::PreciseTimer);
     connect(m_clock, &QTimer::timeout, this, &CMainFrame::OnClockTick);
-    m_clock->start();
     OnClockTick();
 }
 
@@ -180,16 +181,30 @@ void CMainFrame::BindFrameCommands() {
 }
 
 void CMainFrame::OnClockTick() {
-    SetPaneText(Pane::kClock, ClockText(Clock::Now()));
+    const QDateTime now = Clock::Now();
+    SetPaneText(Pane::kClock, ClockText(now));
+    // The next tick comes just after the next second has begun: each second is shown once, when
+    // it begins, and the clock wakes the program no more often than it changes. (Half a second at
+    // least: a clock that stands still, as in tests, is not asked again and again.)
+    m_clock->start(
+        std::max(FrameTimer::kClockMs / 2, FrameTimer::kClockMs - now.time().msec() + FrameTimer::kClockLateMs));
 }
 
 void CMainFrame::SetPaneText(int paneId, const QString& text) {
     if (QLabel* pane = m_panes.value(paneId)) {
         pane->setText(text);
         // The fixed panes grow to what they show, and only then lay the bar out again; the
-        // prompt pane stretches anyway.
-        if (paneId != Pane::kPrompt && pane->sizeHint().width() > pane->maximumWidth())
-            pane->setFixedWidth(pane->sizeHint().width());
+        // prompt pane stretches anyway. A text no wider than one that fitted fits: the label's
+        // own measure, which lays the text out twice, is taken only for a wider one.
+        if (paneId != Pane::kPrompt) {
+            const int advance = pane->fontMetrics().horizontalAdvance(text);
+            int& fitting = m_fittingAdvance[paneId];
+            if (advance > fitting) {
+                if (pane->sizeHint().width() > pane->maximumWidth())
+                    pane->setFixedWidth(pane->sizeHint().width());
+                fitting = advance;
+            }
+        }
         // Painted with the rest of the window in the next pass: a repaint here would paint every
         // other change waiting (the panes) once more on its own.
         pane->update();

@@ -51,6 +51,7 @@ private:
     QDockWidget* m_queryBar = nullptr;
     CQueryBarDlg* m_queryDialog = nullptr;
     QHash<int, QLabel*> m_panes;
+    QHash<int, int> m_fittingAdvance; // per pane: the widest text known to fit, as the font measures it
     QTimer* m_clock = nullptr;
     bool m_shutDown = false;
 };

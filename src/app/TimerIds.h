@@ -9,4 +9,5 @@ inline constexpr int kMarqueeMs = 100;
 
 namespace FrameTimer {
 inline constexpr int kClockMs = 1000;
+inline constexpr int kClockLateMs = 2; // how long after a second begins the clock shows it
 } // namespace FrameTimer

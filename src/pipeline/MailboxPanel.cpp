@@ -96,7 +96,7 @@ void MailboxPanel::Build() {
             label->SetLabelColor(kUnusedGrey);
             label->setEnabled(false);
         }
-        Lamp(k)->setPixmap(m_indicatorImages[StateOf(k)]);
+        ShowIndicator(k, StateOf(k));
     }
 }
 
@@ -108,11 +108,19 @@ MailboxPanel::Indicator MailboxPanel::StateOf(int mailbox) {
 void MailboxPanel::RestoreIndicators() {
     m_flashTimer->stop();
     for (int k = 1; k <= kMailboxCount; ++k)
-        Lamp(k)->setPixmap(m_indicatorImages[StateOf(k)]);
+        ShowIndicator(k, StateOf(k));
+}
+
+void MailboxPanel::ShowIndicator(int mailbox, Indicator indicator) {
+    // A lamp that already shows the picture is left alone: restoring them after a flash then
+    // paints only the one that flashed.
+    const QPixmap& image = m_indicatorImages[indicator];
+    if (Lamp(mailbox)->pixmap().cacheKey() != image.cacheKey())
+        Lamp(mailbox)->setPixmap(image);
 }
 
 void MailboxPanel::Flash(int mailbox) {
-    Lamp(mailbox)->setPixmap(m_indicatorImages[kFlash]);
+    ShowIndicator(mailbox, kFlash);
     m_flashTimer->start();
 }
 
@@ -148,12 +156,12 @@ void MailboxPanel::ShowViewSelected(bool allMessages) {
 void MailboxPanel::OnLampClicked(int mailbox) {
     MailboxSettings& settings = Mailbox(mailbox);
     if (settings.name.isEmpty()) {
-        Lamp(mailbox)->setPixmap(m_indicatorImages[kUnused]);
+        ShowIndicator(mailbox, kUnused);
         settings.shown = false;
         return;
     }
     settings.shown = !settings.shown;
-    Lamp(mailbox)->setPixmap(m_indicatorImages[StateOf(mailbox)]);
+    ShowIndicator(mailbox, StateOf(mailbox));
     Q_EMIT MailboxShownChanged(mailbox);
 }
 

@@ -55,6 +55,7 @@ Q_SIGNALS:
     void CloseRequested();
 
 private:
+    void ShowIndicator(int mailbox, Indicator indicator);
     MailboxSettings& Mailbox(int k) { return m_mailboxes[size_t(k - 1)]; }
     CColorLabel* Lamp(int k) const { return m_lamps[size_t(k - 1)]; }
     CColorLabel* Label(int k) const { return m_labels[size_t(k - 1)]; }

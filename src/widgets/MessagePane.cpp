@@ -12,9 +12,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 
 namespace {
 constexpr int kMargin = 4;                         // left and right of the text, as in a text document
@@ -87,6 +89,41 @@ private:
     int Offset(CMessagePane::Position position) const { return int(Pane()->TextOffset(position)); }
 };
 
+// The pane's scroll bar paints again only when what it shows changes. With thousands of entries a
+// new one moves the handle by less than a pixel, and painting the whole bar would cost more than
+// the new line.
+class PaneScrollBar final : public QScrollBar {
+public:
+    explicit PaneScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (change != SliderOrientationChange && m_painted && Current() == *m_painted)
+            return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        m_painted = Current();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    // What the range, the page and the value decide of the bar's picture: where the handle is,
+    // and whether it stands at either end or has nowhere to go.
+    struct Look {
+        QRect handle;
+        bool atMinimum = false, atMaximum = false, still = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look Current() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum(), minimum() == maximum()};
+    }
+    std::optional<Look> m_painted;
+};
+
 QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("CMessagePane") && object && object->isWidgetType())
         return new AccessibleMessagePane(static_cast<CMessagePane*>(object));
@@ -99,6 +136,7 @@ CMessagePane::CMessagePane(QWidget* parent) : QAbstractScrollArea(parent) {
     Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new PaneScrollBar(this));
     viewport()->setCursor(Qt::IBeamCursor);
     Reset(nullptr, {});
 }

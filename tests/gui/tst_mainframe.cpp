@@ -181,6 +181,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Pane(Pane::kClock)->text() != before, 3000);
     }
 
+    // A fixed pane grows when a text needs more room, also after narrower texts have fitted.
+    void statusPanesFitTheirTexts_data() {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("count past 99999")
+            << int(Pane::kCount)
+            << QStringList{"信息00000条", "信息99999条", "信息100000条", "信息00001条", "信息12345678条"};
+        QTest::newRow("port: narrower, then wider")
+            << int(Pane::kPort)
+            << QStringList{"COM1", "COM1 已经断开，等待重新接入", "COM1", "COM1 被其他软件占用，等待释放，等待释放"};
+    }
+    void statusPanesFitTheirTexts() {
+        QFETCH(int, pane);
+        QFETCH(QStringList, texts);
+        const QString before = Pane(pane)->text();
+        for (const QString& text : texts) {
+            m_frame->SetPaneText(pane, text);
+            QCOMPARE(Pane(pane)->text(), text);
+            QVERIFY2(Pane(pane)->width() >= Pane(pane)->sizeHint().width(), qPrintable(text));
+        }
+        m_frame->SetPaneText(pane, before);
+    }
+
     void queryBarToggle() {
         QAction* command = m_frame->Router().Action(Cmd::kQueryBar);
         QDockWidget* bar = m_frame->QueryBar();

@@ -136,6 +136,46 @@ private Q_SLOTS:
         QCOMPARE(pane.SelectedText(), QStringLiteral("02  bb\n\n000"));
     }
 
+    // The scroll bar is repainted when what it shows changes and only then: after live messages
+    // the window shows what a paint of the whole pane shows, whether the handle moved by pixels
+    // or by less than one.
+    void scrollBarFollowsLiveMessages_data() {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("scrolledTo"); // an entry at the top of the view; -1: the bottom
+        QTest::addColumn<int>("inserted");
+        QTest::newRow("few entries, the bar comes alive") << 2 << 0 << 30;
+        QTest::newRow("thousands, at the top") << 20'000 << 0 << 5;
+        QTest::newRow("thousands, in the middle") << 20'000 << 10'000 << 5;
+        QTest::newRow("thousands, at the bottom") << 20'000 << -1 << 5;
+    }
+    void scrollBarFollowsLiveMessages() {
+        QFETCH(int, entries);
+        QFETCH(int, scrolledTo);
+        QFETCH(int, inserted);
+        CMessagePane pane;
+        pane.resize(400, 300);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.SetSource(std::make_shared<CountingSource>(entries));
+        QScrollBar* bar = pane.verticalScrollBar();
+        bar->setValue(scrolledTo < 0 ? bar->maximum() : scrolledTo);
+        const int before = bar->value();
+        const auto screen = [&pane] {
+            QCoreApplication::processEvents();
+            return pane.screen()->grabWindow(pane.winId()).toImage();
+        };
+        screen();
+        for (int i = 1; i <= inserted; ++i) {
+            pane.InsertAtTop(Line(QStringLiteral("live message %1").arg(i)));
+            screen();
+        }
+        const QImage live = screen();
+        pane.repaint();
+        QCOMPARE(live, screen());
+        // At the very top the new entries come into view; anywhere else the view stays where it was.
+        QCOMPARE(bar->value(), before == 0 ? 0 : before + inserted);
+    }
+
     void selectionAcrossEntries_data() {
         QTest::addColumn<Position>("anchor");
         QTest::addColumn<Position>("cursor");
