@@ -77,7 +77,11 @@ struct BarTimes {
 void BM_FirstScreenOfEverything(benchmark::State& state) {
     CQueryBarDlg bar;
     const QByteArray image = Store().stored;
-    bar.SetStoreImage([image] { return std::optional(image); });
+    bar.SetStoreImage([image] {
+        AtomicFile::ReadResult read;
+        read.bytes = image;
+        return read;
+    });
     bar.resize(1000, 400);
     bar.show();
     double windowThread = 0;

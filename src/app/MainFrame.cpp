@@ -58,7 +58,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     connect(m_view, &CMyView::CaptionChanged, this, &QWidget::setWindowTitle);
     setCentralWidget(m_view);
     // The query searches the store's image, which holds every stored message, written or not.
-    m_queryDialog->SetStoreImage([view = m_view] { return std::optional(view->Store().StoredImageCopy()); });
+    m_queryDialog->SetStoreImage([view = m_view] { return view->Store().SharedImage(); });
     BindFrameCommands();
     m_view->BindCommands(*m_router);
 

@@ -10,7 +10,7 @@
 
 namespace AtomicFile {
 
-ReadResult ReadAll(const QString& path, MissingFile missing, qsizetype roomInFront) {
+ReadResult ReadAll(const QString& path, MissingFile missing) {
     ReadResult result;
     QFile file(path);
     if (!file.exists() && missing == MissingFile::CreateEmpty) {
@@ -27,18 +27,7 @@ ReadResult ReadAll(const QString& path, MissingFile missing, qsizetype roomInFro
             result.error = file.errorString();
         return result;
     }
-    QByteArray bytes;
-    if (roomInFront > 0) {
-        const qint64 expected = file.size();
-        bytes = QByteArray(roomInFront + expected, Qt::Uninitialized);
-        const qint64 read = file.read(bytes.data() + roomInFront, expected);
-        bytes.resize(roomInFront + qMax<qint64>(read, 0));
-        if (read == expected)
-            bytes += file.readAll();  // grown meanwhile
-        bytes.remove(0, roomInFront); // Qt keeps the room in front of what remains
-    } else {
-        bytes = file.readAll();
-    }
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
         return result;

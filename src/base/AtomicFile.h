@@ -25,10 +25,7 @@ struct ReadResult {
     bool ok() const { return bytes.has_value(); }
 };
 
-// roomInFront: the bytes come with that much free room in front of them, so that prepending up
-// to that much to them moves nothing.
-[[nodiscard]] ReadResult ReadAll(const QString& path, MissingFile missing = MissingFile::Fail,
-                                 qsizetype roomInFront = 0);
+[[nodiscard]] ReadResult ReadAll(const QString& path, MissingFile missing = MissingFile::Fail);
 
 // The file mapped read-only, for a reader that only scans it: no copy into fresh memory. Falls
 // back to ReadAll where the file cannot be mapped. A missing file reads as empty and is not

@@ -150,11 +150,12 @@ void CQueryBarDlg::SetStoreImage(StoreImage image) {
     m_image = std::move(image);
 }
 
-std::optional<QByteArray> CQueryBarDlg::ReadStoreFiles() {
-    AtomicFile::ReadResult read = StoreJournal::ReadStoreImage(DataDirectory::FilePath(DataFile::kMessages));
+AtomicFile::ReadResult CQueryBarDlg::ReadStoreFiles() {
+    AtomicFile::ReadResult read =
+        StoreJournal::ReadStoreImage(DataDirectory::FilePath(DataFile::kMessages), StoreJournal::Access::Mapped);
     if (!read.ok())
         qCWarning(lcSearch) << "query: cannot read the store:" << read.error;
-    return std::move(read.bytes);
+    return read;
 }
 
 bool CQueryBarDlg::IsQuerying() const {
@@ -168,8 +169,8 @@ void CQueryBarDlg::Query() {
         pane->Clear();
     const QueryConditions conditions{QueryConditions::MailboxChoice(Gbk::FromUnicode(m_mailbox->currentText())),
                                      Gbk::FromUnicode(m_characters->currentText()), Gbk::FromUnicode(m_day->text())};
-    std::optional<QByteArray> image = m_image ? m_image() : ReadStoreFiles();
-    if (!image)
+    AtomicFile::ReadResult image = m_image ? m_image() : ReadStoreFiles();
+    if (!image.ok())
         return; // the panes stay empty, as when the store cannot be opened
 
     m_query->setEnabled(false);
@@ -178,8 +179,8 @@ void CQueryBarDlg::Query() {
     m_notice->Create();
     // Only the matching records are kept, so the store's image is let go as soon as the search
     // is done and storing a new message never has to copy it.
-    m_watcher.setFuture(QtConcurrent::run([image = std::move(*image), conditions]() {
-        return std::make_shared<const MessageQuery>(MessageQuery::Run(image, conditions).Compacted());
+    m_watcher.setFuture(QtConcurrent::run([image = std::move(image), conditions]() {
+        return std::make_shared<const MessageQuery>(MessageQuery::Run(*image.bytes, conditions).Compacted());
     }));
 }
 

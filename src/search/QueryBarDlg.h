@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/AtomicFile.h"
 #include "search/MessageQuery.h"
 #include "widgets/TileBkDialog.h"
 
@@ -40,8 +41,9 @@ public:
     // The panes start this far below the top; the controls stand above them.
     static constexpr int kPaneTop = 23;
 
-    // The store's image (its stored bytes), or nothing when it cannot be read.
-    using StoreImage = std::function<std::optional<QByteArray>()>;
+    // The store's image (its stored bytes, valid while the result lives), or nothing when it
+    // cannot be read.
+    using StoreImage = std::function<AtomicFile::ReadResult()>;
 
     // Reads the history and the font from the data directory. Until SetStoreImage() the query
     // reads data.dat and its journal.
@@ -76,7 +78,7 @@ private:
     void LoadFont();
     void ApplyFont(const QFont& font);
     void ShowResults(std::shared_ptr<const MessageQuery> result);
-    static std::optional<QByteArray> ReadStoreFiles();
+    static AtomicFile::ReadResult ReadStoreFiles();
 
     QComboBox* m_mailbox;
     QComboBox* m_characters;

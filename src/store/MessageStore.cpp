@@ -20,6 +20,7 @@ void NegateInto(QByteArray& out, QByteArrayView stored) {
 MessageStore::MessageStore(QString path, StoreWriter::Timing timing)
     : m_path(std::move(path)), m_writer(m_path, timing) {
     connect(&m_writer, &StoreWriter::StateChanged, this, &MessageStore::OnWriterStateChanged);
+    connect(&m_writer, &StoreWriter::Rewrote, this, &MessageStore::TakeRewritten);
 }
 
 MessageStore::~MessageStore() = default;
@@ -37,7 +38,28 @@ bool MessageStore::Refresh() {
     m_image = std::move(loaded.image);
     m_known = loaded.readable;
     m_externalChanges = loaded.externalChanges;
+    m_baseHolds = m_stored;
+    m_newerSizes.clear();
     return m_known;
+}
+
+void MessageStore::TakeRewritten() {
+    std::optional<StoreWriter::Rewritten> rewritten = m_writer.TakeRewritten();
+    if (!rewritten || rewritten->holds < m_baseHolds || rewritten->holds > m_stored)
+        return; // older than the image
+    m_newerSizes.remove(0, qsizetype(rewritten->holds - m_baseHolds));
+    m_baseHolds = rewritten->holds;
+    if (!m_known)
+        return; // the image holds only the pending messages; data.dat is read when asked for
+    qsizetype newer = 0;
+    for (qsizetype size : m_newerSizes)
+        newer += size;
+    if (newer > m_image.Size())
+        return; // cut by the purge: the image stays until the next rewrite
+    rewritten->image.Prepend(m_image.Bytes().first(newer));
+    m_image = std::move(rewritten->image);
+    // The new file holds what another program changed in data.dat: nothing to read again.
+    m_externalChanges = rewritten->externalChanges;
 }
 
 void MessageStore::OnWriterStateChanged() {
@@ -54,7 +76,9 @@ void MessageStore::StoreRecord(int mailbox, QByteArrayView labelText, QByteArray
 }
 
 void MessageStore::StoreEncoded(QByteArray storedRecord) {
-    m_image.prepend(storedRecord);
+    m_image.Prepend(storedRecord);
+    ++m_stored;
+    m_newerSizes.append(storedRecord.size());
     m_writer.Append(std::move(storedRecord));
 }
 
@@ -74,14 +98,15 @@ bool MessageStore::PurgeOldMessages(int retentionDays) {
     if (!Refresh())
         return false;
     const PurgeRule rule(Clock::Now().date(), retentionDays);
+    const QByteArrayView image = m_image.Bytes();
     qsizetype pos = 0;
-    while (const auto span = NextRecord(m_image, pos)) {
+    while (const auto span = NextRecord(image, pos)) {
         if (!rule.Keeps(span->year, span->month, span->day)) {
             // Everything from here on is older: drop it unread.
             const qsizetype keep = span->begin;
-            if (!m_writer.Replace(m_image.first(keep)))
+            if (!m_writer.Replace(image.first(keep)))
                 return false;
-            m_image.truncate(keep);
+            m_image.Truncate(keep);
             return true;
         }
         pos = span->end + 1;
@@ -92,7 +117,7 @@ bool MessageStore::PurgeOldMessages(int retentionDays) {
 MessageStore::TodayMessages MessageStore::ReloadToday(const std::array<bool, kMailboxCount>& shown) {
     TodayMessages result;
     result.readable = Refresh();
-    const QByteArrayView image = m_image;
+    const QByteArrayView image = m_image.Bytes();
     const QDate today = Clock::Now().date();
     const int year = today.year(), month = today.month(), day = today.day();
     qint64 counter = 0;

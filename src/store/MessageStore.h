@@ -14,11 +14,13 @@
 #include <array>
 #include <optional>
 
-// The message store. It keeps the stored image of data.dat in memory, where the query bar
-// searches it, and hands each new message to a StoreWriter, which journals it at once and
-// rewrites data.dat from time to time on a thread of its own: storing a message never waits for
-// the disk. A message that cannot be written stays in memory and goes to disk with the next
-// successful write; the old contents are never written over without being known.
+// The message store. It keeps the stored image of data.dat in memory (data.dat mapped, the
+// messages not yet in it in front), where the query bar searches it, and hands each new message
+// to a StoreWriter, which journals it at once and rewrites data.dat from time to time on a thread
+// of its own: storing a message never waits for the disk. After each rewrite the image becomes
+// the new file with the messages stored since in front. A message that cannot be written stays
+// in memory and goes to disk with the next successful write; the old contents are never written
+// over without being known.
 class MessageStore : public QObject {
     Q_OBJECT
 public:
@@ -77,10 +79,10 @@ public:
     // the pending messages.
     bool ImageKnown() const { return m_known; }
     // The stored bytes as they are meant to be on disk (pending messages included).
-    QByteArrayView StoredImage() const { return m_image; }
-    // The same bytes shared, for a reader on another thread: what is stored meanwhile leaves the
-    // copy as it was.
-    QByteArray StoredImageCopy() const { return m_image; }
+    QByteArrayView StoredImage() const { return m_image.Bytes(); }
+    // The same bytes shared, for a reader on another thread: valid, and as they were, for as long
+    // as the result lives, whatever is stored or rewritten meanwhile. Nothing is copied.
+    AtomicFile::ReadResult SharedImage() const { return m_image.Share(); }
 
 Q_SIGNALS:
     // WriteFailing() or LastError() changed.
@@ -89,10 +91,14 @@ Q_SIGNALS:
 private:
     bool Refresh();
     void OnWriterStateChanged();
+    void TakeRewritten();
 
     QString m_path;
     StoreWriter m_writer;
-    QByteArray m_image;            // stored bytes: pending records, then the file as last read or written
-    bool m_known = false;          // the part behind the pending records is the file's current content
+    StoreImage m_image;            // stored bytes: newer records, then the file as last read or written
+    bool m_known = false;          // the part behind the newer records is the file's current content
     quint64 m_externalChanges = 0; // the writer's count of outside changes the image has taken in
+    quint64 m_stored = 0;          // records handed to the writer
+    quint64 m_baseHolds = 0;       // how many of them the file part of the image holds
+    QList<qsizetype> m_newerSizes; // the sizes of the others, oldest first
 };

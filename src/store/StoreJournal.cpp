@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StoreJournal.h"
+#include "store/StoreImage.h"
 
 #include "base/FramedLog.h"
 
@@ -153,12 +154,10 @@ QByteArray Front(QByteArrayView stored, const QList<QByteArray>& records, const 
     return front;
 }
 
-QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base,
-                 qsizetype roomInFront) {
+QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records, const std::optional<Base>& base) {
     const QByteArray front = Front(stored, records, base);
-    QByteArray out(roomInFront + front.size() + stored.size(), Qt::Uninitialized);
-    std::copy(stored.begin(), stored.end(), std::copy(front.cbegin(), front.cend(), out.data() + roomInFront));
-    out.remove(0, roomInFront);
+    QByteArray out(front.size() + stored.size(), Qt::Uninitialized);
+    std::copy(stored.begin(), stored.end(), std::copy(front.cbegin(), front.cend(), out.data()));
     return out;
 }
 
@@ -187,9 +186,19 @@ AtomicFile::ReadResult ReadStoreImage(const QString& dataPath, Access access) {
         const AtomicFile::ReadResult before = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
         // The program takes a recovery file into the journal before it removes it.
         const AtomicFile::ReadResult recovery = AtomicFile::ReadAll(recoveryPath, MissingFile::ReadEmpty);
-        AtomicFile::ReadResult stored = access == Access::Mapped
-                                            ? AtomicFile::MapAll(dataPath)
-                                            : AtomicFile::ReadAll(dataPath, MissingFile::ReadEmpty);
+        // Mapped, the records the journal adds go into room in front of the mapping: the file
+        // is not copied either way.
+        std::optional<StoreImage> image;
+        AtomicFile::ReadResult stored;
+        if (access == Access::Mapped) {
+            const qsizetype room = StoreImage::RoomFor(0) + before.bytes.value_or(QByteArray()).size() +
+                                   recovery.bytes.value_or(QByteArray()).size();
+            image = StoreImage::Open(dataPath, room, StoreImage::Pages::Entered, MissingFile::ReadEmpty, &stored.error);
+            if (image)
+                stored.bytes = QByteArray(); // read; the bytes are the image's
+        } else {
+            stored = AtomicFile::ReadAll(dataPath, MissingFile::ReadEmpty);
+        }
         const AtomicFile::ReadResult after = AtomicFile::ReadAll(journalPath, MissingFile::ReadEmpty);
         if (!stored.ok())
             return stored;
@@ -201,6 +210,10 @@ AtomicFile::ReadResult ReadStoreImage(const QString& dataPath, Access access) {
         }
         if (before.ok() && after.bytes->startsWith(*before.bytes)) {
             const Entries entries = DecodeWithRecovery(*after.bytes, *recovery.bytes);
+            if (image) {
+                image->Prepend(Front(image->Bytes(), entries.records, entries.base));
+                return image->Share();
+            }
             // Most of the time the journal is empty: the store is then data.dat as read, no copy.
             if (entries.records.isEmpty())
                 return stored;

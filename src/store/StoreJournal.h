@@ -57,19 +57,18 @@ qsizetype AppliedCount(QByteArrayView stored, const QList<QByteArray>& records,
 QByteArray Front(QByteArrayView stored, const QList<QByteArray>& records,
                  const std::optional<Base>& base = std::nullopt);
 
-// The stored bytes with the records that are not yet in them put in front, newest first;
-// with roomInFront bytes of free room in front of the result (see AtomicFile::ReadAll).
+// The stored bytes with the records that are not yet in them put in front, newest first.
 QByteArray Apply(QByteArrayView stored, const QList<QByteArray>& records,
-                 const std::optional<Base>& base = std::nullopt, qsizetype roomInFront = 0);
+                 const std::optional<Base>& base = std::nullopt);
 
 // The journal and the recovery file read as one: each record once, the journal's first.
 Entries DecodeWithRecovery(QByteArrayView journal, QByteArrayView recovery);
 
 // The store as data.dat, its journal and a recovery file make it, for readers outside the
 // program: what the program shows. Only reads; a missing file counts as empty and is not created.
-// Mapped: data.dat is mapped instead of copied (AtomicFile::MapAll), for a reader that scans it
-// once; the bytes are then valid only while the result lives. The journal and the recovery file
-// are small and always read.
+// Mapped: data.dat is mapped instead of copied (a StoreImage, the journal's records in front), for
+// a reader that scans it once; the bytes are then valid only while the result lives. The journal
+// and the recovery file are small and always read.
 enum class Access { Copied, Mapped };
 AtomicFile::ReadResult ReadStoreImage(const QString& dataPath, Access access = Access::Copied);
 

@@ -31,17 +31,6 @@ FileStamp FileStamp::Of(const QString& path) {
     return stamp;
 }
 
-namespace {
-
-// The image handed to the store has free room in front (address space only, until used): the
-// messages of a day or two are put in front of it without moving the whole store on the window
-// thread. A small store is moved quickly and gets less.
-qsizetype ImageRoom(qint64 storeSize) {
-    return qsizetype(std::clamp<qint64>(storeSize / 8, 64 * 1024, 4 * 1024 * 1024));
-}
-
-} // namespace
-
 // Lives on the writer's thread; every file of the store is touched here only.
 class StoreWriter::Worker : public QObject {
 public:
@@ -77,31 +66,45 @@ public:
     Loaded Load() {
         Drain();
         Loaded loaded;
-        // The store keeps the image in memory of its own: read, not mapped.
-        const AtomicFile::ReadResult stored = ReadData(Reading::ForTheStore);
-        if (!stored.ok()) {
-            for (qsizetype i = m_unwritten.size() - 1; i >= 0; --i)
-                loaded.image += m_unwritten[i];
+        qsizetype pending = 0;
+        for (const QByteArray& record : m_unwritten)
+            pending += record.size();
+        const FileStamp before = FileStamp::Of(m_dataPath);
+        QString error;
+        // The store scans it all soon (the purge): its pages are entered at once.
+        std::optional<StoreImage> stored =
+            StoreImage::Open(m_dataPath, StoreImage::RoomFor(before.size) + pending, StoreImage::Pages::Entered,
+                             AtomicFile::MissingFile::CreateEmpty, &error);
+        if (!stored) {
+            qCWarning(lcStore).noquote() << "cannot read" << m_dataPath << ":" << error;
+            m_lastError = error;
+            loaded.image = StoreImage(StoreImage::RoomFor(0) + pending);
+            for (const QByteArray& record : m_unwritten)
+                loaded.image.Prepend(record);
             Publish();
             return loaded;
         }
+        Seen(before, stored->Bytes());
         loaded.readable = true;
-        const QByteArray& bytes = *stored.bytes;
-        loaded.image = m_unwritten.isEmpty()
-                           ? bytes
-                           : StoreJournal::Apply(bytes, m_unwritten, m_replayPending ? m_journalBase : std::nullopt,
-                                                 ImageRoom(bytes.size()));
+        const QByteArray front =
+            StoreJournal::Front(stored->Bytes(), m_unwritten, m_replayPending ? m_journalBase : std::nullopt);
         // The journal of an earlier run is replayed into data.dat before anyone reads it.
         if (m_replayPending && !m_unwritten.isEmpty())
-            WriteData(bytes);
+            WriteData(stored->Bytes());
         m_replayPending = false;
+        stored->Prepend(front);
+        loaded.image = std::move(*stored);
         loaded.externalChanges = m_externalChanges;
+        {
+            QMutexLocker lock(&m_owner.m_mutex);
+            m_owner.m_rewritten.reset(); // the store takes this image instead
+        }
         Schedule();
         Publish();
         return loaded;
     }
 
-    bool Replace(const QByteArray& image) {
+    bool Replace(QByteArrayView image) {
         Drain();
         QString error;
         const bool ok = AtomicFile::Write(m_dataPath, image, &error);
@@ -117,7 +120,7 @@ public:
     bool Flush() {
         Drain();
         if (!m_unwritten.isEmpty()) {
-            if (const AtomicFile::ReadResult stored = ReadData(Reading::ForRewrite); stored.ok())
+            if (const AtomicFile::ReadResult stored = ReadForRewrite(); stored.ok())
                 WriteData(*stored.bytes);
             // What data.dat could not take waits in the journal for the next start.
             if (!m_unwritten.isEmpty())
@@ -206,38 +209,32 @@ public:
     }
 
 private:
-    enum class Reading {
-        ForTheStore, // into memory of its own, with room in front for the messages to come
-        ForRewrite,  // mapped: the rewrite only passes the bytes on
-    };
-    // data.dat's bytes, or nothing when it cannot be read; it is never written over then.
-    // A read for the store only says why it failed. Mapped bytes stay valid while the result
-    // lives: data.dat is only ever replaced by renaming, which leaves the mapped file as it was.
-    AtomicFile::ReadResult ReadData(Reading reading) {
-        FileStamp before = FileStamp::Of(m_dataPath);
-        AtomicFile::ReadResult read =
-            reading == Reading::ForRewrite && before.exists
-                ? AtomicFile::MapAll(m_dataPath)
-                : AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty, ImageRoom(before.size));
+    // data.dat mapped for a rewrite, which only passes its bytes on, or nothing when it cannot be
+    // read; it is never written over then. The bytes stay valid while the result lives: data.dat
+    // is only ever replaced by renaming, which leaves the mapped file as it was.
+    AtomicFile::ReadResult ReadForRewrite() {
+        const FileStamp before = FileStamp::Of(m_dataPath);
+        AtomicFile::ReadResult read = before.exists
+                                          ? AtomicFile::MapAll(m_dataPath)
+                                          : AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty);
+        if (!read.ok())
+            Fail(m_dataFailing, DataFile::kMessages, read.error);
+        else
+            Seen(before, *read.bytes);
+        return read;
+    }
+
+    // data.dat was read as bytes; before is its stamp from just before the read.
+    void Seen(FileStamp before, QByteArrayView bytes) {
         if (!before.exists)
             before = FileStamp::Of(m_dataPath); // the read created it
-        if (!read.ok()) {
-            if (reading == Reading::ForRewrite) {
-                Fail(m_dataFailing, DataFile::kMessages, read.error);
-            } else {
-                qCWarning(lcStore).noquote() << "cannot read" << m_dataPath << ":" << read.error;
-                m_lastError = read.error;
-            }
-            return read;
-        }
         if (m_stampKnown && before != m_stamp) {
             ++m_externalChanges;
             qCInfo(lcStore) << m_dataPath << "was changed by another program; new messages go in front of it";
         }
         m_stamp = before;
         m_stampKnown = true;
-        m_base = StoreJournal::BaseOf(*read.bytes);
-        return read;
+        m_base = StoreJournal::BaseOf(bytes);
     }
 
     // Puts the unwritten messages in front of stored and replaces data.dat by the result, passing
@@ -278,6 +275,7 @@ private:
         m_lastError.clear();
         m_lastRewriteAt = m_clock.elapsed();
         m_rewritten = true;
+        OfferRewritten();
         if (!m_journal.isOpen() && QFileInfo::exists(m_journalPath)) {
             m_journal.setFileName(m_journalPath);
             if (!m_journal.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
@@ -286,6 +284,25 @@ private:
         // Left full, the journal only repeats what data.dat holds: a replay skips it.
         if (m_journal.isOpen() && (!m_journal.resize(0) || !FramedLog::SyncToDisk(m_journal)))
             qCWarning(lcStore) << "cannot empty the journal:" << m_journal.errorString();
+    }
+
+    // The store takes the file just written as its image, so that its memory holds no more than
+    // the messages that came since, and the file it had mapped before, now replaced, is let go.
+    // Its pages are entered when a reader first touches them.
+    void OfferRewritten() {
+        QString error;
+        std::optional<StoreImage> image =
+            StoreImage::Open(m_dataPath, StoreImage::RoomFor(m_stamp.size), StoreImage::Pages::OnFirstTouch,
+                             AtomicFile::MissingFile::Fail, &error);
+        if (!image) {
+            qCWarning(lcStore).noquote() << "cannot map" << m_dataPath << "after writing it:" << error;
+            return;
+        }
+        {
+            QMutexLocker lock(&m_owner.m_mutex);
+            m_owner.m_rewritten = Rewritten{std::move(*image), m_handedOver, m_externalChanges};
+        }
+        Q_EMIT m_owner.Rewrote();
     }
 
     // Appends the messages that are only in memory to the journal and waits for the disk.
@@ -344,7 +361,7 @@ private:
         Drain();
         Journal();
         if (!m_unwritten.isEmpty() && m_clock.elapsed() >= Due()) {
-            if (const AtomicFile::ReadResult stored = ReadData(Reading::ForRewrite); stored.ok())
+            if (const AtomicFile::ReadResult stored = ReadForRewrite(); stored.ok())
                 WriteData(*stored.bytes);
         }
         Schedule();
@@ -481,8 +498,13 @@ StoreWriter::Loaded StoreWriter::Load() {
     return RunOnWorker([this] { return m_worker->Load(); });
 }
 
-bool StoreWriter::Replace(const QByteArray& image) {
+bool StoreWriter::Replace(QByteArrayView image) {
     return RunOnWorker([this, &image] { return m_worker->Replace(image); });
+}
+
+std::optional<StoreWriter::Rewritten> StoreWriter::TakeRewritten() {
+    QMutexLocker lock(&m_mutex);
+    return std::exchange(m_rewritten, std::nullopt);
 }
 
 bool StoreWriter::Flush() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/StoreImage.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -10,6 +12,7 @@
 #include <QThread>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // How a file looked when it was last read or written; another stamp means someone else changed it.
 struct FileStamp {
@@ -63,13 +66,23 @@ public:
         bool readable = false;
         // Readable: the stored bytes with the messages not yet in data.dat in front. Otherwise
         // only those messages.
-        QByteArray image;
+        StoreImage image;
         quint64 externalChanges = 0;
     };
-    // Reads data.dat. The first read also replays the journal into data.dat.
+    // Maps data.dat, its pages entered at once. The first time also replays the journal into data.dat.
     Loaded Load();
     // Replaces data.dat by image, which holds every message handed over so far (the purge).
-    bool Replace(const QByteArray& image);
+    bool Replace(QByteArrayView image);
+
+    // data.dat as the writer last wrote it, and how many of the records handed over so far (the
+    // first ones) it holds: an image of it with the newer ones in front is the store. Nothing
+    // once taken, or when a Load() has come since.
+    struct Rewritten {
+        StoreImage image;
+        quint64 holds = 0;
+        quint64 externalChanges = 0;
+    };
+    std::optional<Rewritten> TakeRewritten();
     // Writes every message handed over into data.dat now. False when it could not: the messages
     // are then in the journal, as far as it can be written.
     bool Flush();
@@ -85,6 +98,8 @@ Q_SIGNALS:
     // The failing state, its reason or data.dat's outside changes moved (emitted from the
     // writer's thread).
     void StateChanged();
+    // data.dat was rewritten: TakeRewritten() has it (emitted from the writer's thread).
+    void Rewrote();
 
 private:
     class Worker;
@@ -94,8 +109,9 @@ private:
 
     QThread m_thread;
     std::unique_ptr<Worker> m_worker;
-    mutable QMutex m_mutex; // guards m_inbox and m_state
+    mutable QMutex m_mutex; // guards m_inbox, m_state and m_rewritten
     QList<QByteArray> m_inbox;
     State m_state;
+    std::optional<Rewritten> m_rewritten;
     friend class Worker;
 };
