@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/AtomicFile.h"
 #include "base/Clock.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
 #include "store/MessageStore.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -33,7 +35,7 @@ QByteArray Store(const QList<Fixture>& messages) {
         stored += EncodeRecord(m.mailbox, m.matched, m.number, m.label, m.text, At(m.time));
     return stored;
 }
-QByteArray Plain(const QByteArray& stored) {
+QByteArray Plain(QByteArrayView stored) {
     return NegatedFile::Negate(stored);
 }
 QStringList Times(const QByteArray& stored) {
@@ -102,6 +104,9 @@ private Q_SLOTS:
     void failedWritesKeepMessages();
     void unreadableStoreIsNeverReplaced();
     void externalChangeIsRespected();
+    void heldImageStaysAsItWas_data();
+    void heldImageStaysAsItWas();
+    void imageOutgrowsItsRoom();
 
 private:
     QTemporaryDir m_dir;
@@ -448,6 +453,98 @@ void TestMessageStore::externalChangeIsRespected() {
     store.StoreRecord(1, "a", "third", 3, false);
     QVERIFY(store.Flush());
     QCOMPARE(Decode(ReadFile(m_path)).size(), 1);
+}
+
+// A reader on another thread (the query bar's search) holds the image while messages arrive, the
+// writer rewrites data.dat, the purge cuts it or another program replaces it: what the reader holds
+// stays byte for byte as it was, and the store's own image stays what data.dat and the journal hold.
+enum class WhileHeld { Messages, Rewrite, Purge, ReplacedByRename };
+void TestMessageStore::heldImageStaysAsItWas_data() {
+    QTest::addColumn<WhileHeld>("change");
+    QTest::addColumn<bool>("letGo"); // the store no longer holds the reader's memory
+    QTest::newRow("messages") << WhileHeld::Messages << false;
+    QTest::newRow("rewrite") << WhileHeld::Rewrite << true;
+    QTest::newRow("purge") << WhileHeld::Purge << true;
+    QTest::newRow("replaced by rename") << WhileHeld::ReplacedByRename << true;
+}
+
+void TestMessageStore::heldImageStaysAsItWas() {
+    QFETCH(WhileHeld, change);
+    QFETCH(bool, letGo);
+    QVERIFY(TestSupport::WriteFile(m_path, Store({{"2004-03-15 07:00:00", 1, 2, "a", "today"},
+                                                  {"2004-03-01 07:00:00", 2, 1, "b", "two weeks ago"}})));
+    MessageStore store(m_path);
+    QCOMPARE(store.ReloadToday(kAllShown).counter, 2);
+    store.StoreRecord(1, "a", "pending", 3, false);
+
+    const AtomicFile::ReadResult held = store.SharedImage();
+    const QByteArray asHeld(held.bytes->constData(), held.bytes->size()); // a copy of its own
+    QCOMPARE(Times(asHeld).size(), 3);
+    const QByteArray replacement = Store({{"2004-03-14 07:00:00", 4, 9, "c", "restored"}});
+    switch (change) {
+    case WhileHeld::Messages:
+        break;
+    case WhileHeld::Rewrite:
+        QVERIFY(store.Flush());
+        break;
+    case WhileHeld::Purge:
+        QVERIFY(store.PurgeOldMessages(5));
+        break;
+    case WhileHeld::ReplacedByRename:
+        QVERIFY(AtomicFile::Write(m_path, replacement));
+        QVERIFY(store.Flush());
+        break;
+    }
+    // Messages that come before the store takes a rewritten data.dat as its image go in front of it.
+    store.StoreRecord(1, "a", "newer", 4, false);
+    store.StoreRecord(1, "a", "newest", 5, false);
+    QCoreApplication::processEvents();
+    QCOMPARE(QByteArray(held.bytes->constData(), held.bytes->size()), asHeld);
+    QCOMPARE(held.mapping.use_count() == 1, letGo);
+
+    const QByteArray newer =
+        Store({{"2004-03-15 08:30:05", 1, 5, "a", "newest"}, {"2004-03-15 08:30:05", 1, 4, "a", "newer"}});
+    QByteArray expected = newer + asHeld;
+    if (change == WhileHeld::Purge)
+        expected = newer + asHeld.first(Decode(asHeld).last().begin);
+    else if (change == WhileHeld::ReplacedByRename)
+        expected = newer + Store({{"2004-03-15 08:30:05", 1, 3, "a", "pending"}}) + replacement;
+    QCOMPARE(Plain(store.StoredImage()), Plain(expected));
+    QVERIFY(store.Flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(Plain(ReadFile(m_path)), Plain(expected));
+    QCOMPARE(store.StoredImage(), ReadFile(m_path));
+    QCOMPARE(QByteArray(held.bytes->constData(), held.bytes->size()), asHeld);
+}
+
+// Messages beyond the room in front of the image move it once to new memory; what a reader
+// holds stays as it was, and so does a cut.
+void TestMessageStore::imageOutgrowsItsRoom() {
+    QVERIFY(TestSupport::WriteFile(m_path, "older"));
+    QString error;
+    std::optional<StoreImage> image =
+        StoreImage::Open(m_path, 4, StoreImage::Pages::Entered, AtomicFile::MissingFile::Fail, &error);
+    QVERIFY2(image, qPrintable(error));
+    image->Prepend("room ");
+    const AtomicFile::ReadResult held = image->Share();
+    QByteArray expected = "room older";
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray piece = QByteArray::number(i) + ' ';
+        image->Prepend(piece);
+        expected.prepend(piece);
+    }
+    QCOMPARE(image->Bytes(), expected);
+    QCOMPARE(*held.bytes, QByteArray("room older"));
+    image->Truncate(expected.size() - 6);
+    QCOMPARE(image->Bytes(), expected.chopped(6));
+    QCOMPARE(*held.bytes, QByteArray("room older"));
+
+    QVERIFY(!StoreImage::Open(m_dir.filePath("missing"), 0, StoreImage::Pages::Entered, AtomicFile::MissingFile::Fail,
+                              &error));
+    QVERIFY(!error.isEmpty());
+    const std::optional<StoreImage> empty = StoreImage::Open(m_dir.filePath("missing"), 0, StoreImage::Pages::Entered,
+                                                             AtomicFile::MissingFile::ReadEmpty, &error);
+    QVERIFY(empty && empty->Bytes().isEmpty() && !QFile::exists(m_dir.filePath("missing")));
 }
 
 QTEST_GUILESS_MAIN(TestMessageStore)
