@@ -8,6 +8,7 @@
 #include "base/NegatedFile.h"
 #include "search/MessageQuery.h"
 #include "search/QueryBarDlg.h"
+#include "store/StoreImage.h"
 #include "support/ThreePassQuery.h"
 #include "widgets/MessagePane.h"
 
@@ -37,6 +38,28 @@ void BM_Query(benchmark::State& state) {
     const QueryConditions conditions = TypicalQuery();
     for (auto _ : state)
         benchmark::DoNotOptimize(MessageQuery::Run(Store().stored, conditions).Count());
+}
+
+// The same query over the store's own image, data.dat mapped: as the window holds it after
+// start-up (its pages entered at once), and after a rewrite, when the query enters each page as
+// it first touches it.
+void BM_QueryOverStoreImage(benchmark::State& state) {
+    const auto pages = state.range(0) == 0 ? StoreImage::Pages::Entered : StoreImage::Pages::OnFirstTouch;
+    const QueryConditions conditions = TypicalQuery();
+    const auto open = [&] {
+        return StoreImage::Open(Store().path, StoreImage::RoomFor(0), pages, AtomicFile::MissingFile::Fail, nullptr);
+    };
+    std::optional<StoreImage> image = open();
+    if (!image)
+        state.SkipWithError("cannot map the store");
+    for (auto _ : state) {
+        if (pages == StoreImage::Pages::OnFirstTouch) {
+            state.PauseTiming();
+            image = open();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(MessageQuery::Run(*image->Share().bytes, conditions).Count());
+    }
 }
 
 // The floor: counting the characters in the plain text with memmem.
@@ -101,6 +124,7 @@ void BM_FirstScreenOfEverything(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_QueryOverStoreImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MemmemCount)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ThreePasses)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QueryEverything)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -117,6 +141,10 @@ int main(int argc, char** argv) {
     reporter.RunSelected();
     reporter.PrintRatio("query / memmem count over the plain text (target <= 1.5)", "BM_Query/iterations:20",
                         "BM_MemmemCount/iterations:20");
+    reporter.PrintRatio("query over the mapped image, pages entered / in memory",
+                        "BM_QueryOverStoreImage/0/iterations:20", "BM_Query/iterations:20");
+    reporter.PrintRatio("query over the mapped image, first touch / in memory",
+                        "BM_QueryOverStoreImage/1/iterations:20", "BM_Query/iterations:20");
     reporter.PrintRatio("three passes / query (target >= 10)", "BM_ThreePasses/iterations:3", "BM_Query/iterations:20");
     if (const auto t = reporter.times.find("BM_FirstScreenOfEverything/iterations:5"); t != reporter.times.end())
         std::printf("%-58s %6.1f ms\n", "开始查询 to the first screen of 600,000 results", t->second);

@@ -71,9 +71,10 @@ public:
             pending += record.size();
         const FileStamp before = FileStamp::Of(m_dataPath);
         QString error;
-        // The store scans it all soon (the purge): its pages are entered at once.
+        // Its pages are entered as they are first touched: before the window is painted only
+        // today's messages are read; the purge, after the paint, walks the rest once.
         std::optional<StoreImage> stored =
-            StoreImage::Open(m_dataPath, StoreImage::RoomFor(before.size) + pending, StoreImage::Pages::Entered,
+            StoreImage::Open(m_dataPath, StoreImage::RoomFor(before.size) + pending, StoreImage::Pages::OnFirstTouch,
                              AtomicFile::MissingFile::CreateEmpty, &error);
         if (!stored) {
             qCWarning(lcStore).noquote() << "cannot read" << m_dataPath << ":" << error;

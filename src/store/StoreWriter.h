@@ -69,7 +69,7 @@ public:
         StoreImage image;
         quint64 externalChanges = 0;
     };
-    // Maps data.dat, its pages entered at once. The first time also replays the journal into data.dat.
+    // Maps data.dat. The first time also replays the journal into data.dat.
     Loaded Load();
     // Replaces data.dat by image, which holds every message handed over so far (the purge).
     bool Replace(QByteArrayView image);
