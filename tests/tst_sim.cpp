@@ -126,7 +126,9 @@ void TestSim::storagePollsAreCounted() {
         sim.Link().WriteBytes(StoragePoll());
     sim.Link().WriteBytes("$");
     const auto askForCount = [&] {
-        ::kill(sim.Process().processId(), SIGUSR1);
+        // Never pid 0: that would signal this process's whole group.
+        if (const qint64 pid = sim.Process().processId(); pid > 0)
+            ::kill(pid_t(pid), SIGUSR1);
         return NextLine(sim.Process());
     };
     // Asked until all five polls are in; the lone '$' is half a poll.

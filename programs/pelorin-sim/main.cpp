@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
         endpoint = std::move(pty);
     }
     Simulator simulator(*endpoint, options);
-    Print(endpoint->Path().toLocal8Bit());
 
     const QString pollFile = parser.value(QStringLiteral("report-polls"));
     const auto reportPolls = [&] {
@@ -104,6 +103,8 @@ int main(int argc, char** argv) {
     for (const int signal : {SIGTERM, SIGINT, SIGUSR1, SIGHUP})
         ::sigaction(signal, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    // Only now: whoever reads the path may signal at once, and SIGUSR1 unhandled would end the simulator.
+    Print(endpoint->Path().toLocal8Bit());
 
     const int result = app.exec();
     reportPolls();

@@ -52,7 +52,9 @@ public:
 
     // The "$$" polls counted so far, -1 when the simulator does not tell.
     int Polls() {
-        ::kill(pid_t(m_process.processId()), SIGUSR1);
+        // Never pid 0: that would signal this process's whole group.
+        if (const qint64 pid = m_process.processId(); pid > 0)
+            ::kill(pid_t(pid), SIGUSR1);
         QDeadlineTimer deadline(kWaitMs);
         while (!deadline.hasExpired()) {
             if (m_process.canReadLine()) {
