@@ -4,6 +4,7 @@
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
 #include "store/MessageStore.h"
+#include "store/StoreJournal.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void heldImageStaysAsItWas_data();
     void heldImageStaysAsItWas();
     void imageOutgrowsItsRoom();
+    void fileCutShortInPlace_data();
+    void fileCutShortInPlace();
 
 private:
     QTemporaryDir m_dir;
@@ -545,6 +548,41 @@ void TestMessageStore::imageOutgrowsItsRoom() {
     const std::optional<StoreImage> empty = StoreImage::Open(m_dir.filePath("missing"), 0, StoreImage::Pages::Entered,
                                                              AtomicFile::MissingFile::ReadEmpty, &error);
     QVERIFY(empty && empty->Bytes().isEmpty() && !QFile::exists(m_dir.filePath("missing")));
+}
+
+// Another program cuts data.dat short in place (a backup copied over it) while the store and a
+// reader outside the program hold it mapped: what was cut reads as zeros instead of ending the
+// program, and the store reads the file again.
+void TestMessageStore::fileCutShortInPlace_data() {
+    QTest::addColumn<int>("kept"); // of 300 messages, the newest
+    QTest::newRow("emptied") << 0;
+    QTest::newRow("one left") << 1;
+    QTest::newRow("half left") << 150;
+}
+
+void TestMessageStore::fileCutShortInPlace() {
+    QFETCH(int, kept);
+    QList<Fixture> messages;
+    for (int i = 300; i >= 1; --i)
+        messages.append({"2004-03-15 07:00:00", 1, i, "a", "a message that fills pages " + QByteArray::number(i)});
+    const QByteArray stored = Store(messages);
+    QVERIFY(TestSupport::WriteFile(m_path, stored));
+    MessageStore store(m_path);
+    QCOMPARE(store.ReloadToday(kAllShown).counter, 300);
+    const AtomicFile::ReadResult held = store.SharedImage();
+    const AtomicFile::ReadResult outside = StoreJournal::ReadStoreImage(m_path, StoreJournal::Access::Mapped);
+    QCOMPARE(*outside.bytes, stored);
+
+    const QByteArray left = Store(messages.first(kept));
+    QVERIFY(TestSupport::WriteFile(m_path, left)); // truncates, then writes
+    for (const AtomicFile::ReadResult* read : {&held, &outside}) {
+        const QByteArrayView bytes = *read->bytes;
+        QCOMPARE(bytes.size(), stored.size());
+        QCOMPARE(bytes.first(left.size()), left);
+        QCOMPARE(bytes.sliced(left.size()), QByteArray(stored.size() - left.size(), '\0'));
+    }
+    QCOMPARE(store.ReloadToday(kAllShown).counter, kept > 0 ? 300 : 0);
+    QCOMPARE(store.StoredImage(), left);
 }
 
 QTEST_GUILESS_MAIN(TestMessageStore)

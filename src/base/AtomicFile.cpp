@@ -4,9 +4,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#if defined(Q_OS_UNIX)
-#include <sys/mman.h>
-#endif
 
 namespace AtomicFile {
 
@@ -33,28 +30,6 @@ ReadResult ReadAll(const QString& path, MissingFile missing) {
         return result;
     }
     result.bytes = std::move(bytes);
-    return result;
-}
-
-ReadResult MapAll(const QString& path) {
-    auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly) || file->size() == 0)
-        return ReadAll(path, MissingFile::ReadEmpty);
-    const qint64 size = file->size();
-    uchar* const data = file->map(0, size);
-    if (!data)
-        return ReadAll(path, MissingFile::ReadEmpty);
-#if defined(Q_OS_UNIX)
-        // The pages are entered in one call rather than one fault at a time, which on a virtual
-        // machine costs more than the scan; kernels before 5.14 read ahead instead.
-#if defined(MADV_POPULATE_READ)
-    if (::madvise(data, size_t(size), MADV_POPULATE_READ) != 0)
-#endif
-        ::posix_madvise(data, size_t(size), POSIX_MADV_WILLNEED);
-#endif
-    ReadResult result;
-    result.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    result.mapping = std::move(file); // unmaps when the last holder lets go
     return result;
 }
 

@@ -19,19 +19,13 @@ enum class MissingFile { Fail, CreateEmpty, ReadEmpty };
 struct ReadResult {
     std::optional<QByteArray> bytes; // empty optional: the file could not be read
     QString error;                   // why not, for the user
-    // Set when bytes lie in a mapping of the file (MapAll): they stay valid while this lives, and
-    // no copy of bytes may outlive it.
+    // Set when bytes lie in memory this holds (a mapping of the file): they stay valid while this
+    // lives, and no copy of bytes may outlive it.
     std::shared_ptr<const void> mapping;
     bool ok() const { return bytes.has_value(); }
 };
 
 [[nodiscard]] ReadResult ReadAll(const QString& path, MissingFile missing = MissingFile::Fail);
-
-// The file mapped read-only, for a reader that only scans it: no copy into fresh memory. Falls
-// back to ReadAll where the file cannot be mapped. A missing file reads as empty and is not
-// created. Files here are replaced by renaming, never truncated in place, so the mapped bytes
-// stay as they were read.
-[[nodiscard]] ReadResult MapAll(const QString& path);
 
 // Receives the bytes of a file being written, piece by piece.
 using Sink = std::function<void(QByteArrayView)>;

@@ -3,12 +3,16 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
 #if defined(Q_OS_UNIX)
+#include <csignal>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -18,6 +22,7 @@ struct StoreImage::Region {
     char* data = nullptr;
     qsizetype size = 0;
     qsizetype fileAt = 0; // where the file's bytes begin
+    int guardSlot = -1;   // mapped: its slot among the guarded mappings
 
     Region(qsizetype room, qsizetype fileBytes);
     ~Region();
@@ -46,6 +51,70 @@ qsizetype PageSize() {
 }
 #endif
 
+#if defined(Q_OS_UNIX)
+// A mapped file that another program cuts short in place (Pelorin replaces its files by
+// renaming them, but `cp backup data.dat` truncates and writes) takes its pages away: reading
+// there would end the program with SIGBUS. The handler below puts zero pages in their place
+// instead: what was cut reads as bytes that form no record, and the store reads the file again
+// once it sees it changed. The mappings it may mend are listed here, lock-free, for the handler.
+struct GuardedSpan {
+    std::atomic<quintptr> begin{0}, end{0}; // begin 0: a free slot
+};
+std::array<GuardedSpan, 256> g_guarded;
+struct sigaction g_earlierBusHandler;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const auto at = reinterpret_cast<quintptr>(info->si_addr);
+    for (const GuardedSpan& span : g_guarded) {
+        const quintptr begin = span.begin.load(std::memory_order_acquire);
+        const quintptr end = span.end.load(std::memory_order_acquire);
+        if (begin <= at && at < end) {
+            const quintptr page = at & ~quintptr(PageSize() - 1);
+            if (::mmap(reinterpret_cast<void*>(page), size_t(end - page), PROT_READ,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED)
+                return; // the read is repeated and finds zeros
+        }
+    }
+    // Not a mapping of ours: as if this handler were not there.
+    if (g_earlierBusHandler.sa_flags & SA_SIGINFO) {
+        g_earlierBusHandler.sa_sigaction(signal, info, context);
+    } else if (g_earlierBusHandler.sa_handler != SIG_DFL && g_earlierBusHandler.sa_handler != SIG_IGN) {
+        g_earlierBusHandler.sa_handler(signal);
+    } else {
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigaction(SIGBUS, &fallback, nullptr); // the fault comes again and ends the program
+    }
+}
+
+// The slot that guards [begin, end), or -1 when every slot is taken (the span is then unguarded).
+int Guard(const char* begin, qsizetype size) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action = {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &g_earlierBusHandler);
+    });
+    for (int i = 0; i < int(g_guarded.size()); ++i) {
+        quintptr free = 0;
+        if (g_guarded[i].begin.compare_exchange_strong(free, reinterpret_cast<quintptr>(begin))) {
+            g_guarded[i].end.store(reinterpret_cast<quintptr>(begin) + quintptr(size), std::memory_order_release);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Unguard(int slot) {
+    if (slot < 0)
+        return;
+    g_guarded[slot].end.store(0, std::memory_order_release);
+    g_guarded[slot].begin.store(0, std::memory_order_release);
+}
+#endif
+
 qsizetype RoundUp(qsizetype bytes) {
     const qsizetype page = PageSize();
     return (bytes + page - 1) / page * page;
@@ -68,6 +137,7 @@ StoreImage::Region::Region(qsizetype room, qsizetype fileBytes)
 
 StoreImage::Region::~Region() {
 #if defined(Q_OS_UNIX)
+    Unguard(guardSlot);
     if (data)
         ::munmap(data, size_t(size));
 #else
@@ -138,6 +208,8 @@ std::optional<StoreImage> StoreImage::Open(const QString& path, qsizetype room, 
         const int populate = pages == Pages::Entered ? MAP_POPULATE : 0;
         mapped =
             ::mmap(at, size_t(size), PROT_READ, MAP_PRIVATE | MAP_FIXED | populate, file.handle(), 0) != MAP_FAILED;
+        if (mapped)
+            region->guardSlot = Guard(at, RoundUp(size));
         // A failed mapping may have taken the reserved memory from there: reserve it again and read.
         if (!mapped && !Reserve(at, RoundUp(size)))
             return fail(qt_error_string(errno));

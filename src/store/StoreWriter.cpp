@@ -215,14 +215,15 @@ private:
     // is only ever replaced by renaming, which leaves the mapped file as it was.
     AtomicFile::ReadResult ReadForRewrite() {
         const FileStamp before = FileStamp::Of(m_dataPath);
-        AtomicFile::ReadResult read = before.exists
-                                          ? AtomicFile::MapAll(m_dataPath)
-                                          : AtomicFile::ReadAll(m_dataPath, AtomicFile::MissingFile::CreateEmpty);
-        if (!read.ok())
-            Fail(m_dataFailing, DataFile::kMessages, read.error);
-        else
-            Seen(before, *read.bytes);
-        return read;
+        QString error;
+        const std::optional<StoreImage> image =
+            StoreImage::Open(m_dataPath, 0, StoreImage::Pages::Entered, AtomicFile::MissingFile::CreateEmpty, &error);
+        if (!image) {
+            Fail(m_dataFailing, DataFile::kMessages, error);
+            return {};
+        }
+        Seen(before, image->Bytes());
+        return image->Share();
     }
 
     // data.dat was read as bytes; before is its stamp from just before the read.
