@@ -41,6 +41,16 @@ const QList<PaneTemplate>& PaneTemplates() {
     };
     return panes;
 }
+// Whether b is a with some digits replaced by other digits.
+bool SameButDigits(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && !(a[i].isDigit() && b[i].isDigit()))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
@@ -148,6 +158,11 @@ void CMainFrame::CreateStatusBar() {
         bar->addPermanentWidget(label);
         m_panes.insert(pane.id, label);
     }
+    const QFontMetrics metrics = m_panes.value(Pane::kCount)->fontMetrics();
+    m_digitsAlike = true;
+    for (char digit = '1'; digit <= '9'; ++digit)
+        m_digitsAlike =
+            m_digitsAlike && metrics.horizontalAdvance(QLatin1Char(digit)) == metrics.horizontalAdvance('0');
 }
 
 void CMainFrame::CreateQueryBar() {
@@ -192,19 +207,14 @@ void CMainFrame::OnClockTick() {
 
 void CMainFrame::SetPaneText(int paneId, const QString& text) {
     if (QLabel* pane = m_panes.value(paneId)) {
+        const QString before = pane->text();
         pane->setText(text);
         // The fixed panes grow to what they show, and only then lay the bar out again; the
-        // prompt pane stretches anyway. A text no wider than one that fitted fits: the label's
-        // own measure, which lays the text out twice, is taken only for a wider one.
-        if (paneId != Pane::kPrompt) {
-            const int advance = pane->fontMetrics().horizontalAdvance(text);
-            int& fitting = m_fittingAdvance[paneId];
-            if (advance > fitting) {
-                if (pane->sizeHint().width() > pane->maximumWidth())
-                    pane->setFixedWidth(pane->sizeHint().width());
-                fitting = advance;
-            }
-        }
+        // prompt pane stretches anyway. The label's measure lays the text out twice: a count or
+        // a time whose digits alone changed is as wide as before when the font's digits are.
+        if (paneId != Pane::kPrompt && !(m_digitsAlike && SameButDigits(before, text)) &&
+            pane->sizeHint().width() > pane->maximumWidth())
+            pane->setFixedWidth(pane->sizeHint().width());
         // Painted with the rest of the window in the next pass: a repaint here would paint every
         // other change waiting (the panes) once more on its own.
         pane->update();

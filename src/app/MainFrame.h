@@ -51,7 +51,7 @@ private:
     QDockWidget* m_queryBar = nullptr;
     CQueryBarDlg* m_queryDialog = nullptr;
     QHash<int, QLabel*> m_panes;
-    QHash<int, int> m_fittingAdvance; // per pane: the widest text known to fit, as the font measures it
+    bool m_digitsAlike = false; // the status panes' digits are all as wide as each other
     QTimer* m_clock = nullptr;
     bool m_shutDown = false;
 };
