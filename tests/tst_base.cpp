@@ -2,6 +2,7 @@
 #include "base/AtomicFile.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
+#include "base/MemoryRelease.h"
 #include "base/NegatedFile.h"
 #include "base/QtTranslation.h"
 #include "base/TextHelpers.h"
@@ -14,7 +15,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 class TestBase : public QObject {
     Q_OBJECT
@@ -157,6 +162,46 @@ private Q_SLOTS:
     void qtTranslationMissing() {
         QTemporaryDir empty;
         QVERIFY(QtTranslation::Install(*QCoreApplication::instance(), QLocale::c(), empty.path()).isEmpty());
+    }
+
+    // What a worker thread freed below a block still in use stays with the process until its
+    // pages are handed back: as after a search whose result was as large as the store.
+    void freedPagesGoBack() {
+#ifndef __GLIBC__
+        QSKIP("the C library's allocator is not glibc's");
+#else
+        constexpr qsizetype kBlock = 64 * 1024; // below the size the allocator maps on its own
+        constexpr int kBlocks = 512;
+        const qint64 start = AnonymousKib();
+        char* pin = nullptr;
+        std::thread worker([&pin] {
+            std::vector<char*> blocks;
+            for (int i = 0; i < kBlocks; ++i) {
+                blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+                std::memset(blocks.back(), 1, kBlock);
+            }
+            pin = static_cast<char*>(std::malloc(kBlock)); // above them: no freed piece is that large
+            for (char* block : blocks)
+                std::free(block);
+        });
+        worker.join();
+        MemoryRelease::ReturnFreedPages();
+        const qint64 end = AnonymousKib();
+        std::free(pin);
+        QVERIFY2(end - start < kBlocks * kBlock / 1024 / 4,
+                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(start).arg(end)));
+#endif
+    }
+
+private:
+    static qint64 AnonymousKib() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("RssAnon:"))
+                return line.mid(8).trimmed().split(' ').first().toLongLong();
+        return -1;
     }
 };
 

@@ -10,15 +10,38 @@
 #include "support/PtyMaster.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <functional>
 
 namespace {
 constexpr int kWaitMs = 60000;
+
+// Waits until count() is target. A loaded machine makes the desks slow, not wrong: the wait goes
+// on while the count still moves and gives up kWaitMs after it last did (a reconnection's
+// back-off, at most 30 s, fits in that).
+bool CountReaches(const std::function<qsizetype()>& count, qsizetype target) {
+    qsizetype seen = -1;
+    QDeadlineTimer still(kWaitMs);
+    for (;;) {
+        const qsizetype now = count();
+        if (now == target)
+            return true;
+        if (now != seen) {
+            seen = now;
+            still.setRemainingTime(kWaitMs);
+        } else if (still.hasExpired()) {
+            qWarning() << "the count stayed at" << now << "of" << target;
+            return false;
+        }
+        QTest::qWait(50);
+    }
+}
 
 class Program {
 public:
@@ -34,9 +57,11 @@ public:
         m_process.start(PELORIN_EXE, arguments);
     }
     // Whether the program logged the text (a remote desk: "subscribed to feed").
-    bool Said(const QByteArray& text) {
+    bool Said(const QByteArray& text) { return Log().contains(text); }
+    // All it logged so far.
+    const QByteArray& Log() {
         m_log += m_process.readAllStandardError();
-        return m_log.contains(text);
+        return m_log;
     }
     ~Program() { Kill(); }
     qint64 Pid() const { return m_process.processId(); }
@@ -104,7 +129,7 @@ public:
             m_sent.append({mailbox, text});
             wire += char(mailbox) + QByteArray("\n") + Gbk::FromUnicode(text) + "\r\n";
         }
-        return m_pty.Write(wire) && QTest::qWaitFor([&] { return StoredCount(Path()) == m_sent.size(); }, kWaitMs);
+        return m_pty.Write(wire) && CountReaches([&] { return StoredCount(Path()); }, m_sent.size());
     }
     const QList<Sent>& Messages() const { return m_sent; }
 
@@ -135,6 +160,16 @@ struct TwoDesks {
         return QTest::qWaitFor([&] { return remote->Said("subscribed to feed relay"); }, kWaitMs);
     }
     qsizetype RemoteCount() const { return StoredCount(remoteDir.path()); }
+    // Waits until the remote desk stores n records; if it does not, what each part logged.
+    bool RemoteReaches(qsizetype n) {
+        if (CountReaches([&] { return RemoteCount(); }, n))
+            return true;
+        qWarning().noquote() << "the remote desk stored" << RemoteCount() << "of" << n << "\n--- remote desk:\n"
+                             << remote->Log() << "\n--- publishing desk:\n"
+                             << publisher->Log() << "\n--- broker:\n"
+                             << broker.Log();
+        return false;
+    }
     // Both desks ended the normal way; the remote desk's data.dat is the publishing desk's.
     bool StopAndCompare(qsizetype records) {
         if (!remote->Stop() || !publisher->Stop())
@@ -162,13 +197,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsOpen(program.Pid(), desk.Pty().Path()), kWaitMs);
 
         QVERIFY(desk.Send(50));
-        QTRY_COMPARE_WITH_TIMEOUT(BySeq(sub.Lines()).size(), 50, kWaitMs);
+        QVERIFY(CountReaches([&] { return BySeq(sub.Lines()).size(); }, 50));
         broker.Kill();
         QVERIFY(desk.Send(50));
         QVERIFY(broker.Start());
         QVERIFY(sub.WaitSubscribed(broker.Port()));
         QVERIFY(desk.Send(50));
-        QTRY_COMPARE_WITH_TIMEOUT(BySeq(sub.Lines()).size(), 150, kWaitMs);
+        QVERIFY(CountReaches([&] { return BySeq(sub.Lines()).size(); }, 150));
 
         const QMap<qint64, QJsonObject> received = BySeq(sub.Lines());
         QCOMPARE(received.firstKey(), 1);
@@ -197,7 +232,7 @@ private Q_SLOTS:
             Program program(desk.Path(), desk.Pty().Path(), broker.Url(), "k9");
             QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsOpen(program.Pid(), desk.Pty().Path()), kWaitMs);
             QVERIFY(desk.Send(1));
-            QTRY_COMPARE_WITH_TIMEOUT(BySeq(messages.Lines()).size(), 1, kWaitMs);
+            QVERIFY(CountReaches([&] { return BySeq(messages.Lines()).size(); }, 1));
             broker.Kill();
             QVERIFY(desk.Send(10)); // stored, and waiting in the outbox
             program.Kill();
@@ -207,12 +242,12 @@ private Q_SLOTS:
         QVERIFY(status.WaitSubscribed(broker.Port()));
         QVERIFY(messages.WaitSubscribed(broker.Port()));
         Program again(desk.Path(), desk.Pty().Path(), broker.Url(), "k9");
-        QTRY_COMPARE_WITH_TIMEOUT(BySeq(messages.Lines()).size(), 11, kWaitMs);
+        QVERIFY(CountReaches([&] { return BySeq(messages.Lines()).size(); }, 11));
         QTRY_VERIFY_WITH_TIMEOUT(!status.Lines().isEmpty() && status.Lines().last().contains("\"state\":\"online\""),
                                  kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(ProcessHoldsOpen(again.Pid(), desk.Pty().Path()), kWaitMs);
         QVERIFY(desk.Send(1));
-        QTRY_COMPARE_WITH_TIMEOUT(BySeq(messages.Lines()).size(), 12, kWaitMs);
+        QVERIFY(CountReaches([&] { return BySeq(messages.Lines()).size(); }, 12));
         QCOMPARE(BySeq(messages.Lines()).lastKey(), 12);
         QCOMPARE(BySeq(messages.Lines()).value(12).value("text").toString(), desk.Messages().last().text);
 
@@ -228,11 +263,11 @@ private Q_SLOTS:
         TwoDesks desks;
         QVERIFY(desks.Start());
         QVERIFY(desks.desk.Send(100));
-        QTRY_COMPARE_WITH_TIMEOUT(desks.RemoteCount(), 100, kWaitMs);
+        QVERIFY(desks.RemoteReaches(100));
         QVERIFY(desks.remote->Stop());
         QVERIFY(desks.desk.Send(30));
         QVERIFY(desks.StartRemote());
-        QTRY_COMPARE_WITH_TIMEOUT(desks.RemoteCount(), 130, kWaitMs);
+        QVERIFY(desks.RemoteReaches(130));
         QVERIFY(desks.StopAndCompare(130));
     }
 
@@ -246,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(desks.desk.Send(40));
         QVERIFY(desks.broker.Start());
         QVERIFY(desks.desk.Send(40));
-        QTRY_COMPARE_WITH_TIMEOUT(desks.RemoteCount(), 120, kWaitMs);
+        QVERIFY(desks.RemoteReaches(120));
         QVERIFY(desks.StopAndCompare(120));
     }
 };

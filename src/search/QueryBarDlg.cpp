@@ -5,6 +5,7 @@
 #include "base/Gbk.h"
 #include "base/Logging.h"
 #include "base/Mailboxes.h"
+#include "base/MemoryRelease.h"
 #include "search/ResultFontFile.h"
 #include "search/SearchHistoryFile.h"
 #include "store/StoreJournal.h"
@@ -178,9 +179,14 @@ void CQueryBarDlg::Query() {
     m_notice->setAttribute(Qt::WA_DeleteOnClose);
     m_notice->Create();
     // Only the matching records are kept, so the store's image is let go as soon as the search
-    // is done and storing a new message never has to copy it.
-    m_watcher.setFuture(QtConcurrent::run([image = std::move(image), conditions]() {
-        return std::make_shared<const MessageQuery>(MessageQuery::Run(*image.bytes, conditions).Compacted());
+    // is done and storing a new message never has to copy it. The search's own buffers and the
+    // last query's result (let go above) are as large as the store: their pages go back to the
+    // system here, or the program would keep the size of its largest result for good.
+    m_watcher.setFuture(QtConcurrent::run([image = std::move(image), conditions]() mutable {
+        auto result = std::make_shared<const MessageQuery>(MessageQuery::Run(*image.bytes, conditions).Compacted());
+        image = {};
+        MemoryRelease::ReturnFreedPages();
+        return result;
     }));
 }
 
