@@ -15,11 +15,8 @@
 #include <QTest>
 
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <sys/resource.h>
 #include <thread>
-#include <vector>
 
 class TestBase : public QObject {
     Q_OBJECT
@@ -171,25 +168,40 @@ private Q_SLOTS:
         QSKIP("the C library's allocator is not glibc's");
 #else
         constexpr qsizetype kBlock = 64 * 1024; // below the size the allocator maps on its own
-        constexpr int kBlocks = 512;
         const qint64 start = AnonymousKib();
-        char* pin = nullptr;
+        QByteArray pin;
         std::thread worker([&pin] {
-            std::vector<char*> blocks;
-            for (int i = 0; i < kBlocks; ++i) {
-                blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
-                std::memset(blocks.back(), 1, kBlock);
-            }
-            pin = static_cast<char*>(std::malloc(kBlock)); // above them: no freed piece is that large
-            for (char* block : blocks)
-                std::free(block);
+            QList<QByteArray> blocks;
+            for (int i = 0; i < 512; ++i)
+                blocks.append(QByteArray(kBlock, '\1'));
+            pin = QByteArray(kBlock, '\1'); // above them: no freed piece is that large
         });
         worker.join();
         MemoryRelease::ReturnFreedPages();
         const qint64 end = AnonymousKib();
-        std::free(pin);
-        QVERIFY2(end - start < kBlocks * kBlock / 1024 / 4,
-                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(start).arg(end)));
+        QVERIFY2(end - start < 8 * 1024, qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(start).arg(end)));
+#endif
+    }
+
+    // A large block goes back to the system when it is freed, also after a larger one freed
+    // before would have made the allocator keep blocks of its size.
+    void largeBlocksGoBackWhenFreed() {
+#ifndef __GLIBC__
+        QSKIP("the C library's allocator is not glibc's");
+#else
+        MemoryRelease::ReturnLargeBlocksWhenFreed();
+        const qint64 start = AnonymousKib();
+        qint64 end = 0;
+        QList<QByteArray> pins;
+        std::thread worker([&] {
+            for (const qsizetype size : {16 << 20, 8 << 20}) {
+                QByteArray block(size, '\1');
+                pins.append(QByteArray(64 * 1024, '\1')); // above it
+            }
+            end = AnonymousKib();
+        });
+        worker.join();
+        QVERIFY2(end - start < 4 * 1024, qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(start).arg(end)));
 #endif
     }
 

@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/MyView.h"
 #include "base/DataDirectory.h"
+#include "base/MemoryRelease.h"
 #include "base/QtTranslation.h"
 #include "link/SimulatorProcess.h"
 #include "widgets/PictureIds.h"
@@ -36,6 +37,7 @@ void OnSignal(int) {
 } // namespace
 
 CMyApp::CMyApp(int& argc, char** argv) : QApplication(argc, argv) {
+    MemoryRelease::ReturnLargeBlocksWhenFreed();
     setApplicationName(QStringLiteral("pelorin"));
     setApplicationVersion(QStringLiteral(PELORIN_VERSION));
     QtTranslation::Install(*this);

@@ -8,6 +8,12 @@
 
 namespace MemoryRelease {
 
+void ReturnLargeBlocksWhenFreed() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
+
 void ReturnFreedPages() {
 #ifdef __GLIBC__
     malloc_trim(0);
