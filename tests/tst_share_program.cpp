@@ -272,11 +272,14 @@ private Q_SLOTS:
     }
 
     // The broker killed and started again in the middle of the stream: the remote desk misses
-    // nothing and stores nothing twice.
+    // nothing and stores nothing twice. It is killed once the first messages have arrived: a
+    // broker killed with SIGKILL may lose a message it acknowledged and had not saved yet, which
+    // no desk can know of.
     void remoteDeskThroughABrokerRestart() {
         TwoDesks desks;
         QVERIFY(desks.Start());
         QVERIFY(desks.desk.Send(40));
+        QVERIFY(desks.RemoteReaches(40));
         desks.broker.Kill();
         QVERIFY(desks.desk.Send(40));
         QVERIFY(desks.broker.Start());
