@@ -4,6 +4,8 @@
 #include "FuzzSupport.h"
 #include "addressbook/AddressBook.h"
 
+#include <vector>
+
 namespace {
 // The records of the image read plainly: cut after every LF; a last piece without one is a record.
 QList<QByteArray> PlainRecords(const QByteArray& image) {
@@ -57,8 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<int> found = book.Find(filter);
     FUZZ_CHECK(!filter.isEmpty() || found.size() == book.Count());
     if (IsAscii(filter)) {
+        std::vector<bool> matched(size_t(book.Count()) + 1);
+        for (const int n : found)
+            matched[size_t(n)] = true;
         for (int n = 1; n <= book.Count(); ++n) {
-            const bool match = found.contains(n);
+            const bool match = matched[size_t(n)];
             FUZZ_CHECK(!texts[n - 1].contains(filter) || match);
             FUZZ_CHECK(!match || texts[n - 1].toLower().contains(filter.toLower()));
         }
