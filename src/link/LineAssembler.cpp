@@ -17,7 +17,6 @@ QList<QByteArray> LineAssembler::Feed(QByteArrayView bytes) {
             // before it.
             if (m_open)
                 Close(m_length - 1);
-            m_record.reserve(kMaxRecordLength + 1);
             m_record.append(m_previous).append(kLf);
             m_length = 2;
             m_open = true;
