@@ -40,9 +40,9 @@ void BM_Query(benchmark::State& state) {
         benchmark::DoNotOptimize(MessageQuery::Run(Store().stored, conditions).Count());
 }
 
-// The same query over the store's own image, data.dat mapped: as the window holds it after
-// start-up (its pages entered at once), and after a rewrite, when the query enters each page as
-// it first touches it.
+// The same query over the store's own image, data.dat mapped, its pages entered (as the window
+// holds it after the start-up purge and after each rewrite), and for comparison with each page
+// entered as the query first touches it.
 void BM_QueryOverStoreImage(benchmark::State& state) {
     const auto pages = state.range(0) == 0 ? StoreImage::Pages::Entered : StoreImage::Pages::OnFirstTouch;
     const QueryConditions conditions = TypicalQuery();

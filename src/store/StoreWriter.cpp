@@ -290,11 +290,12 @@ private:
 
     // The store takes the file just written as its image, so that its memory holds no more than
     // the messages that came since, and the file it had mapped before, now replaced, is let go.
-    // Its pages are entered when a reader first touches them.
+    // Its pages are entered here, at most once a rewrite interval, so that the query bar's next
+    // search runs at the speed of memory instead of entering them page by page.
     void OfferRewritten() {
         QString error;
         std::optional<StoreImage> image =
-            StoreImage::Open(m_dataPath, StoreImage::RoomFor(m_stamp.size), StoreImage::Pages::OnFirstTouch,
+            StoreImage::Open(m_dataPath, StoreImage::RoomFor(m_stamp.size), StoreImage::Pages::Entered,
                              AtomicFile::MissingFile::Fail, &error);
         if (!image) {
             qCWarning(lcStore).noquote() << "cannot map" << m_dataPath << "after writing it:" << error;
