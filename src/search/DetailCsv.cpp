@@ -18,8 +18,8 @@ constexpr qsizetype kChunkBytes = 1 << 20;
 void ForRows(const DetailSearch& search, const std::vector<int>* order, QByteArray first,
              const std::function<void(QByteArray&, const DetailRow&)>& piece, const DetailExport::Sink& sink,
              const DetailExport::Progress& progress) {
+    // The chunk grows to a megabyte once and keeps that room: a short result takes no more.
     QByteArray chunk = std::move(first);
-    chunk.reserve(kChunkBytes + 64 * 1024);
     const qsizetype count = order ? qsizetype(order->size()) : search.Count();
     for (qsizetype i = 0; i < count; ++i) {
         piece(chunk, search.Rows()[size_t(order ? (*order)[size_t(i)] : i)]);
