@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "base/DataDirectory.h"
+#include "base/MemoryRelease.h"
 #include "base/QtTranslation.h"
 #include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     Pictures::InitResources();
     QApplication::setWindowIcon(Pictures::Icon(Pic::kProgramIcon));
     DataDirectory::SetOverride(*dataDir);
+    // A search result is as large as the store; the next search must not find the last one kept.
+    MemoryRelease::ReturnLargeBlocksWhenFreed();
 
     CDetailSearchDlg window;
     window.show();
