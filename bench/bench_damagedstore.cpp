@@ -6,8 +6,8 @@
 // messages, and a string) and the detail search with its CSV export; a journal of damaged
 // headers is read beside a sound journal of the same size.
 #include "BenchSupport.h"
-#include "search/DetailCsv.h"
-#include "search/DetailSearch.h"
+#include "detailsearch/DetailCsv.h"
+#include "detailsearch/DetailSearch.h"
 #include "search/MessageQuery.h"
 #include "store/MessageStore.h"
 #include "store/StoreJournal.h"

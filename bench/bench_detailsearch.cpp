@@ -8,8 +8,8 @@
 #include "DetailSearchDlg.h"
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
-#include "search/DetailCsv.h"
-#include "search/DetailSearch.h"
+#include "detailsearch/DetailCsv.h"
+#include "detailsearch/DetailSearch.h"
 #include "search/MessageQuery.h"
 #include "widgets/Pictures.h"
 

@@ -6,8 +6,8 @@
 #include "BenchSupport.h"
 #include "StatisticsPanel.h"
 #include "base/NegatedFile.h"
-#include "search/DetailSearch.h"
-#include "search/DetailStatistics.h"
+#include "detailsearch/DetailSearch.h"
+#include "detailsearch/DetailStatistics.h"
 #include "store/MessageStoreFormat.h"
 
 #include <QApplication>

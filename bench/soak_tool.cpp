@@ -8,7 +8,7 @@
 #include "base/AtomicFile.h"
 #include "base/Settings.h"
 #include "link/LineAssembler.h"
-#include "pipeline/RecordProcessor.h"
+#include "messages/RecordProcessor.h"
 #include "store/MessageStoreFormat.h"
 #include "store/StoreJournal.h"
 

@@ -2,7 +2,7 @@
 // attentionword.dat bytes (plain, after negation): entries, their spans, a write and a read back,
 // and the check of a message text against the words read.
 #include "FuzzSupport.h"
-#include "pipeline/AttentionTable.h"
+#include "messages/AttentionTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView plain = FuzzSupport::Bytes(data, size);

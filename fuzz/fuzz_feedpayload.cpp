@@ -6,8 +6,8 @@
 #include "FuzzSupport.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
-#include "share/FeedPayload.h"
-#include "share/ShareSettings.h"
+#include "feed/FeedPayload.h"
+#include "feed/ShareSettings.h"
 #include "store/MessageStoreFormat.h"
 
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 // plain form as attentionword.dat and fword.dat. A walk that costs more than linear time makes
 // the run slow (run with -timeout); what is found must be sound records inside the data.
 #include "FuzzSupport.h"
-#include "pipeline/AttentionTable.h"
-#include "search/DetailSearch.h"
+#include "detailsearch/DetailSearch.h"
+#include "messages/AttentionTable.h"
 #include "search/MessageQuery.h"
 #include "search/SearchHistoryFile.h"
 #include "store/MessageStoreFormat.h"

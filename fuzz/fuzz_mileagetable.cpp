@@ -3,7 +3,7 @@
 // a tab-separated source (the converter's input) read, written to the file's form and read back.
 // The last byte picks which.
 #include "FuzzSupport.h"
-#include "tools/MileageTable.h"
+#include "mileage/MileageTable.h"
 
 namespace {
 bool NoneHolds(const QList<QByteArray>& values, QByteArrayView reserved) {

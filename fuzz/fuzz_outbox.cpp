@@ -4,7 +4,7 @@
 // is read; every waiting message is numbered at most the last number given.
 #include "FuzzSupport.h"
 #include "base/FramedLog.h"
-#include "share/Outbox.h"
+#include "feed/Outbox.h"
 
 #include <QtEndian>
 

@@ -3,7 +3,7 @@
 // table the input picks.
 #include "FuzzSupport.h"
 #include "link/LineAssembler.h"
-#include "pipeline/RecordProcessor.h"
+#include "messages/RecordProcessor.h"
 
 namespace {
 bool HasLineBreak(QByteArrayView bytes) {

@@ -3,9 +3,9 @@
 // (desktop notices on or off) and share.ini (the broker, feed and credentials). Each is read,
 // written and read back the same.
 #include "FuzzSupport.h"
+#include "attention/AttentionNotice.h"
+#include "feed/ShareSettings.h"
 #include "search/ResultFontFile.h"
-#include "settings/AttentionNotice.h"
-#include "share/ShareSettings.h"
 
 namespace {
 void CheckResultFont(QByteArrayView bytes) {

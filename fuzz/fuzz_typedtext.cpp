@@ -6,10 +6,10 @@
 #include "SearchCommand.h"
 #include "SimOptions.h"
 #include "app/CommandLine.h"
+#include "feed/ShareSettings.h"
+#include "mqtt/BrokerUrl.h"
 #include "search/TimeRange.h"
 #include "settings/RetentionDays.h"
-#include "share/BrokerUrl.h"
-#include "share/ShareSettings.h"
 
 #include <QRegularExpression>
 #include <QUrl>

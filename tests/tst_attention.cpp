@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
-#include "pipeline/AttentionTable.h"
+#include "messages/AttentionTable.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

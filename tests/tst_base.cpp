@@ -169,6 +169,8 @@ private Q_SLOTS:
 #else
         constexpr qsizetype kBlock = 64 * 1024; // below the size the allocator maps on its own
         const qint64 start = AnonymousKib();
+        if (start < 0)
+            QSKIP("the process's anonymous memory cannot be read from /proc/self/status");
         QByteArray pin;
         std::thread worker([&pin] {
             QList<QByteArray> blocks;
@@ -179,6 +181,7 @@ private Q_SLOTS:
         worker.join();
         MemoryRelease::ReturnFreedPages();
         const qint64 end = AnonymousKib();
+        QVERIFY2(end >= 0, "the anonymous memory could be read before but not after");
         QVERIFY2(end - start < 8 * 1024, qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(start).arg(end)));
 #endif
     }
@@ -191,6 +194,8 @@ private Q_SLOTS:
 #else
         MemoryRelease::ReturnLargeBlocksWhenFreed();
         const qint64 start = AnonymousKib();
+        if (start < 0)
+            QSKIP("the process's anonymous memory cannot be read from /proc/self/status");
         qint64 end = 0;
         QList<QByteArray> pins;
         std::thread worker([&] {
@@ -201,6 +206,7 @@ private Q_SLOTS:
             end = AnonymousKib();
         });
         worker.join();
+        QVERIFY2(end >= 0, "the anonymous memory could be read before but not after");
         QVERIFY2(end - start < 4 * 1024, qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(start).arg(end)));
 #endif
     }

@@ -29,6 +29,7 @@ Settings Sample() {
     return s;
 }
 
+// Checks every field; COMPARE_SETTINGS ends the calling test at the first difference.
 void CompareSettings(const Settings& a, const Settings& b) {
     QCOMPARE(a.title, b.title);
     for (int k = 1; k <= 7; ++k) {
@@ -46,6 +47,12 @@ void CompareSettings(const Settings& a, const Settings& b) {
     QCOMPARE(a.retentionDays, b.retentionDays);
     QCOMPARE(a.beepOption, b.beepOption);
 }
+#define COMPARE_SETTINGS(a, b)                                                                                         \
+    do {                                                                                                               \
+        CompareSettings(a, b);                                                                                         \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
 
 // Offset of the fixed-length part in Serialize(Sample()).
 qsizetype FixedStart(const QByteArray& bytes) {
@@ -85,7 +92,7 @@ private Q_SLOTS:
         const Settings written = Sample();
         Settings read;
         ConfigFile::Parse(ConfigFile::Serialize(written), read);
-        CompareSettings(read, written);
+        COMPARE_SETTINGS(read, written);
     }
 
     void rawFields_data() {
@@ -202,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(ConfigFile::Save(path, Sample()));
         Settings read;
         QCOMPARE(ConfigFile::Load(path, read), ConfigFile::LoadResult::Ok);
-        CompareSettings(read, Sample());
+        COMPARE_SETTINGS(read, Sample());
         QCOMPARE(TestSupport::ReadFile(path), ConfigFile::Serialize(Sample()));
     }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/DetailResultModel.h"
+#include "detailsearch/DetailResultModel.h"
 #include "store/MessageStoreFormat.h"
 
 #include <QRandomGenerator>

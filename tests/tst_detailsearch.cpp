@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
-#include "search/DetailCsv.h"
-#include "search/DetailSearch.h"
+#include "detailsearch/DetailCsv.h"
+#include "detailsearch/DetailSearch.h"
 #include "store/MessageStoreFormat.h"
 #include "support/CsvReader.h"
 

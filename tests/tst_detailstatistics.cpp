@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/DetailSearch.h"
-#include "search/DetailStatistics.h"
+#include "detailsearch/DetailSearch.h"
+#include "detailsearch/DetailStatistics.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

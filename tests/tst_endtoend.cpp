@@ -4,7 +4,7 @@
 #include "base/ConfigFile.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
-#include "pipeline/AttentionTable.h"
+#include "messages/AttentionTable.h"
 #include "store/MessageStoreFormat.h"
 #include "store/StoreJournal.h"
 #include "support/PtyMaster.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Clock.h"
 #include "base/NegatedFile.h"
-#include "pipeline/MessageFlow.h"
+#include "messages/MessageFlow.h"
 #include "store/MessageStore.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
+#include "mileage/MileageTable.h"
 #include "support/TestSupport.h"
-#include "tools/MileageTable.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Gbk.h"
-#include "pipeline/RecordProcessor.h"
+#include "messages/RecordProcessor.h"
 
 #include <QTest>
 

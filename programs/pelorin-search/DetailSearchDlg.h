@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "search/DetailResultModel.h"
+#include "detailsearch/DetailResultModel.h"
 #include "widgets/TileBkDialog.h"
 
 #include <QFutureWatcher>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MatchDelegate.h"
 
-#include "search/DetailResultModel.h"
+#include "detailsearch/DetailResultModel.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/Mailboxes.h"
-#include "search/DetailCsv.h"
+#include "detailsearch/DetailCsv.h"
 #include "store/StoreJournal.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Gbk.h"
-#include "search/DetailSearch.h"
+#include "detailsearch/DetailSearch.h"
 #include "widgets/HoverButton.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pickers.h"

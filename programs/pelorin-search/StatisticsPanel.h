@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "search/DetailCsv.h"
-#include "search/DetailStatistics.h"
+#include "detailsearch/DetailCsv.h"
+#include "detailsearch/DetailStatistics.h"
 
 #include <QWidget>
 

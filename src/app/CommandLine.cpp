@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
-#include "share/BrokerUrl.h"
-#include "share/ShareSettings.h"
+#include "feed/ShareSettings.h"
+#include "mqtt/BrokerUrl.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsCommands.h"
 
+#include "attention/MyInfoDlg.h"
 #include "base/DataDirectory.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandRouter.h"
 #include "settings/KeepTimeDlg.h"
-#include "settings/MyInfoDlg.h"
 #include "settings/RetentionDays.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"

@@ -4,9 +4,9 @@
 #include "base/DataDirectory.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandRouter.h"
+#include "mileage/MileageDlg.h"
 #include "tools/ExternalTools.h"
 #include "tools/HelpWindow.h"
-#include "tools/MileageDlg.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ModalSeam.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "attention/AlertSound.h"
+#include "attention/AudioPlayer.h"
+#include "attention/PcmOutput.h"
 #include "base/Gbk.h"
-#include "pipeline/AlertSound.h"
-#include "pipeline/AudioPlayer.h"
-#include "pipeline/PcmOutput.h"
 #include "support/TestSupport.h"
 #include "widgets/MessageBox.h"
 

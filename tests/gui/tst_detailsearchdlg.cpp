@@ -10,7 +10,7 @@
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
 #include "base/Settings.h"
-#include "pipeline/AttentionTable.h"
+#include "messages/AttentionTable.h"
 #include "store/MessageStoreFormat.h"
 #include "store/StoreJournal.h"
 #include "support/CsvReader.h"

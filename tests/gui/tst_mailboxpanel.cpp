@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mailbox panel on its own: what the lamps and labels show for the mailboxes' settings, the
 // flash, and what a lamp click changes.
-#include "pipeline/ControlIds.h"
-#include "pipeline/MailboxPanel.h"
+#include "mainview/ControlIds.h"
+#include "mainview/MailboxPanel.h"
 #include "widgets/ColorLabel.h"
 #include "widgets/PictureIds.h"
 #include "widgets/Pictures.h"

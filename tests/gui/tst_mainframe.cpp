@@ -8,7 +8,7 @@
 #include "base/DataDirectory.h"
 #include "commands/CommandIds.h"
 #include "commands/CommandRouter.h"
-#include "pipeline/MessagePanes.h"
+#include "mainview/MessagePanes.h"
 #include "widgets/MessageBox.h"
 #include "widgets/MessagePane.h"
 #include "widgets/Pictures.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/MenuRichEdit.h"
+#include "widgets/MenuRichEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

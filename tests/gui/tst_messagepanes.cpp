@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The four message panes on their own: which pane a view shows, entries at the top, the frozen
 // texts and copy.
-#include "pipeline/MessagePanes.h"
+#include "mainview/MessagePanes.h"
 #include "widgets/MessagePane.h"
 
 #include <QAccessible>

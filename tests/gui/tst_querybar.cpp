@@ -8,7 +8,7 @@
 #include "base/DataDirectory.h"
 #include "base/Gbk.h"
 #include "base/NegatedFile.h"
-#include "pipeline/MessageFlow.h"
+#include "messages/MessageFlow.h"
 #include "search/QueryBarDlg.h"
 #include "store/MessageStoreFormat.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include "GuiTestSupport.h"
 #include "StatisticsPanel.h"
 #include "base/Gbk.h"
-#include "search/DetailSearch.h"
+#include "detailsearch/DetailSearch.h"
 #include "support/TestSupport.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/HoverButton.h"
