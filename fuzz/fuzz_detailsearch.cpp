@@ -17,7 +17,6 @@
 using namespace MessageStoreFormat;
 
 namespace {
-constexpr char kStoredLf = static_cast<char>(0xF6);
 
 bool IsLead(char c) {
     return uchar(c) >= 0x81 && uchar(c) <= 0xFE;
@@ -99,22 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Passes(m, c, attention))
             expected.push_back({&m, attention});
     }
-    // A start byte inside a record (which only a damaged store holds: texts keep
-    // no line break) looks like the start of another record to the scan driven by
-    // a string, as in the query bar, so a record holding one may be missed there:
-    // the rows are then some of these, in order.
-    bool startInside = false;
-    for (const Message& m : messages)
-        startInside =
-            startInside || QByteArrayView(stored).sliced(m.begin + 1, m.end - m.begin - 1).contains(kStoredLf);
-    if (startInside) {
-        std::vector<Expected> found;
-        for (const Expected& e : expected) {
-            if (qsizetype(found.size()) < search.Count() && search.Rows()[found.size()].begin == e.message->begin)
-                found.push_back(e);
-        }
-        expected = std::move(found);
-    }
+    // Exactly those, in order, on any store: a start byte inside a record (which only a damaged
+    // store holds) never begins a row of its own.
     FUZZ_CHECK(search.Count() == qsizetype(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         const DetailRow& row = search.Rows()[i];
@@ -170,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.strings.size() <= 1 && !c.wholeCharacters && !c.attentionOnly && !c.phoneNumbersOnly &&
         !c.range.IsBounded() &&
         (c.mailboxes == DetailConditions::kAllMailboxes || std::has_single_bit(unsigned(c.mailboxes)));
-    if (queryBarLike && !startInside) {
+    if (queryBarLike) {
         QueryConditions q;
         q.mailbox = c.mailboxes == DetailConditions::kAllMailboxes ? 0 : std::countr_zero(unsigned(c.mailboxes)) + 1;
         q.characters = c.strings.value(0);

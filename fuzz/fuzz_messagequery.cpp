@@ -11,8 +11,6 @@ using namespace MessageStoreFormat;
 
 namespace {
 
-constexpr char kStoredLf = static_cast<char>(0xF6);
-
 bool Passes(QByteArrayView stored, const RecordSpan& r, const QueryConditions& c) {
     if (c.mailbox >= 1 && c.mailbox <= 7 && r.mailbox != c.mailbox)
         return false;
@@ -42,18 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const MessageQuery query = MessageQuery::Run(stored, conditions);
 
-    // What a walk from the front finds passing.
+    // Exactly what a walk from the front finds passing, on any store: a start byte inside a
+    // record (damage) never begins a row of its own.
     QList<RecordSpan> expected;
-    bool startInside = false;
     qsizetype pos = 0;
     while (const auto r = NextRecord(stored, pos)) {
-        startInside = startInside || QByteArrayView(stored).sliced(r->begin + 1, r->end - r->begin).contains(kStoredLf);
         if (Passes(stored, *r, conditions))
             expected.append(*r);
         pos = r->end + 1;
     }
-    if (!startInside)
-        FUZZ_CHECK(query.Count() == expected.size());
+    FUZZ_CHECK(query.Count() == expected.size());
 
     const MessageQuery compact = query.Compacted();
     FUZZ_CHECK(compact.Count() == query.Count());
@@ -64,15 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QByteArray entry = query.Entry(i, MessageQuery::Text::Plain);
         const QByteArray masked = query.Entry(i, MessageQuery::Text::Masked);
         FUZZ_CHECK(entry.endsWith("\r\n\r\n") && masked.size() == entry.size());
-        if (!startInside) {
-            // The same record as the walk's: its counter and body begin the entry.
-            const RecordSpan& r = expected[i];
-            const QByteArray number =
-                NegatedFile::Negate(QByteArrayView(stored).sliced(r.begin + 3, r.numberEnd - r.begin - 3));
-            const QByteArray body =
-                NegatedFile::Negate(QByteArrayView(stored).sliced(r.numberEnd + 1, r.TimeBegin() - r.numberEnd - 1));
-            FUZZ_CHECK(entry.startsWith(number + "  " + body + ' '));
-        }
+        // The same record as the walk's: its counter and body begin the entry.
+        const RecordSpan& r = expected[i];
+        const QByteArray number =
+            NegatedFile::Negate(QByteArrayView(stored).sliced(r.begin + 3, r.numberEnd - r.begin - 3));
+        const QByteArray body =
+            NegatedFile::Negate(QByteArrayView(stored).sliced(r.numberEnd + 1, r.TimeBegin() - r.numberEnd - 1));
+        FUZZ_CHECK(entry.startsWith(number + "  " + body + ' '));
     }
     return 0;
 }

@@ -29,8 +29,26 @@ void CheckResultFont(QByteArrayView bytes) {
 void CheckNotice(QByteArrayView bytes) {
     const bool enabled = AttentionNotice::Parse(bytes);
     FUZZ_CHECK(AttentionNotice::Parse(AttentionNotice::Serialize(enabled)) == enabled);
-    // Only a line that says off switches notices off.
-    FUZZ_CHECK(enabled || bytes.contains('0'));
+    // Only the first line that sets notices, saying 0 (spaces around it aside), switches them off.
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    bool expected = true;
+    for (qsizetype begin = 0; begin <= bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', begin);
+        if (end < 0)
+            end = bytes.size();
+        qsizetype first = begin, last = end;
+        while (first < last && space(bytes[first]))
+            ++first;
+        while (last > first && space(bytes[last - 1]))
+            --last;
+        const QByteArrayView line = bytes.sliced(first, last - first);
+        if (line.startsWith("notices=")) {
+            expected = line != "notices=0";
+            break;
+        }
+        begin = end + 1;
+    }
+    FUZZ_CHECK(enabled == expected);
 }
 
 void CheckShare(QByteArrayView bytes) {

@@ -22,7 +22,7 @@ void CheckTime(const QString& text) {
     FUZZ_CHECK(from.has_value() == to.has_value());
     // Taken exactly when it is a real day, or a real minute of one, in the two forms.
     static const QRegularExpression form(
-        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})(?: ([0-9]{2}):([0-9]{2}))?$"));
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})(?: ([0-9]{2}):([0-9]{2}))?\\z"));
     const QRegularExpressionMatch m = form.match(text);
     const bool minute = m.hasMatch() && m.hasCaptured(4);
     const QDate date =

@@ -5,6 +5,7 @@
 #include "detailsearch/DetailSearch.h"
 #include "store/MessageStoreFormat.h"
 #include "support/CsvReader.h"
+#include "support/DamagedStores.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -192,6 +193,34 @@ private Q_SLOTS:
         QCOMPARE(DetailSearch::Run(stored, c).Count(), qsizetype(bytes));
         c.wholeCharacters = true;
         QCOMPARE(DetailSearch::Run(stored, c).Count(), qsizetype(whole));
+    }
+
+    // A start byte inside a record never begins a row of its own, and a record holding one is
+    // still found by characters behind it.
+    void startByteInsideARecord_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("characters");
+        QTest::addColumn<int>("mailbox");
+        QTest::addColumn<QList<QByteArray>>("rows");
+        for (const DamagedStores::Case& c : DamagedStores::Cases())
+            QTest::newRow(c.name) << c.stored << c.characters << c.mailbox << c.rows;
+    }
+    void startByteInsideARecord() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, characters);
+        QFETCH(int, mailbox);
+        QFETCH(QList<QByteArray>, rows);
+        DetailConditions c;
+        c.strings = {characters};
+        if (mailbox != 0)
+            c.mailboxes = quint8(1u << (mailbox - 1));
+        const DetailSearch search = DetailSearch::Run(stored, c);
+        QCOMPARE(search.Count(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const DetailRow& row = search.Rows()[i];
+            const QByteArray text = NegatedFile::Negate(QByteArrayView(stored).sliced(row.begin, row.end - row.begin));
+            QVERIFY2(text.contains(rows[i]), text);
+        }
     }
 
     void parsesTimes_data() {

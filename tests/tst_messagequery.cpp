@@ -4,6 +4,7 @@
 #include "base/TextHelpers.h"
 #include "search/MessageQuery.h"
 #include "store/MessageStoreFormat.h"
+#include "support/DamagedStores.h"
 #include "support/TestSupport.h"
 #include "support/ThreePassQuery.h"
 
@@ -150,6 +151,29 @@ private Q_SLOTS:
         const MessageQuery second = MessageQuery::Run(stored, {2, "xyz", {}});
         QCOMPARE(second.Count(), 1);
         QVERIFY(second.Entry(0, MessageQuery::Text::Plain).contains("second xyz"));
+    }
+
+    // A start byte inside a record never begins a row of its own, and a record holding one is
+    // still found by characters behind it.
+    void startByteInsideARecord_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("characters");
+        QTest::addColumn<int>("mailbox");
+        QTest::addColumn<QList<QByteArray>>("rows");
+        for (const DamagedStores::Case& c : DamagedStores::Cases())
+            QTest::newRow(c.name) << c.stored << c.characters << c.mailbox << c.rows;
+    }
+    void startByteInsideARecord() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, characters);
+        QFETCH(int, mailbox);
+        QFETCH(QList<QByteArray>, rows);
+        const MessageQuery query = MessageQuery::Run(stored, {mailbox, characters, {}});
+        QCOMPARE(query.Count(), rows.size());
+        QCOMPARE(MessageQuery::CountOnly(stored, {mailbox, characters, {}}), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QVERIFY2(query.Entry(i, MessageQuery::Text::Plain).contains(rows[i]),
+                     query.Entry(i, MessageQuery::Text::Plain));
     }
 
     void compactedKeepsTheTexts() {

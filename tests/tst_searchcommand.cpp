@@ -3,6 +3,7 @@
 #include "store/MessageStoreFormat.h"
 #include "store/StoreJournal.h"
 #include "support/CsvReader.h"
+#include "support/DamagedStores.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -127,6 +128,42 @@ private Q_SLOTS:
         rows.removeFirst(); // the header
         QCOMPARE(rows, expected);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.dat"}); // nothing written
+    }
+
+    // A store whose records hold a start byte inside: --print and --csv list the records a walk
+    // finds, never a row that begins inside one.
+    void startByteInsideARecord_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("characters");
+        QTest::addColumn<int>("mailbox");
+        QTest::addColumn<QList<QByteArray>>("rows");
+        for (const DamagedStores::Case& c : DamagedStores::Cases())
+            QTest::newRow(c.name) << c.stored << c.characters << c.mailbox << c.rows;
+    }
+    void startByteInsideARecord() {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, characters);
+        QFETCH(int, mailbox);
+        QFETCH(QList<QByteArray>, rows);
+        QTemporaryDir dir;
+        QVERIFY(TestSupport::WriteFile(dir.filePath(QStringLiteral("data.dat")), stored));
+        const QStringList conditions = {"--data-dir", dir.path(),
+                                        "--text",     QString::fromLatin1(characters),
+                                        "--mailbox",  mailbox ? QString::number(mailbox) : QStringLiteral("all")};
+
+        const Outcome print = RunSearch(QStringList{"--print"} + conditions);
+        QCOMPARE(print.status, 0);
+        QVERIFY2(print.out.startsWith(QStringLiteral("共搜索到%1条信息。").arg(rows.size()).toUtf8()), print.out);
+        const Outcome csv = RunSearch(QStringList{"--csv"} + conditions);
+        QCOMPARE(csv.status, 0);
+        QList<QStringList> lines = TestSupport::ReadCsv(QString::fromUtf8(csv.out.mid(3)));
+        QVERIFY(!lines.isEmpty());
+        lines.removeFirst(); // the header
+        QCOMPARE(lines.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QVERIFY2(lines[i][3].contains(QString::fromLatin1(rows[i])), qPrintable(lines[i].join(',')));
+            QVERIFY2(print.out.contains(rows[i]), print.out);
+        }
     }
 
     // A store that is not there is an empty one, and nothing is created for it.

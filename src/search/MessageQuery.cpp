@@ -113,17 +113,27 @@ void MessageQuery::ForEachRecordHolding(QByteArrayView stored, QByteArrayView st
         // The last start byte in [walked, hit). The occurrences come in order, so each stretch
         // is looked through once however many occurrences a damaged stretch holds.
         const qsizetype nearer = LastStartBefore(stored, std::max(walked, scanned), hit);
-        const qsizetype begin = nearer >= 0 ? nearer : (lastStart >= walked ? lastStart : -1);
+        qsizetype begin = nearer >= 0 ? nearer : (lastStart >= walked ? lastStart : -1);
         scanned = hit;
         lastStart = begin;
+        // A start byte inside a record of the walk (a damaged store) begins none: the occurrence
+        // then lies in that record, if anywhere.
+        const auto holder = begin >= 0 ? MessageStoreFormat::WalkRecordHolding(stored, begin, walked) : std::nullopt;
+        if (holder)
+            begin = holder->begin;
         // An occurrence in a record of a mailbox not asked for decides nothing: no need to find
         // the record's end. Most occurrences end here when one mailbox is asked for. (A start
         // byte without a mailbox byte begins no record.)
         if (begin < 0 || !mailboxWanted(MailboxByte(stored, begin))) {
-            from = hit + 1;
+            // The walk passes the start byte (or the record holding it) between records.
+            if (holder)
+                walked = holder->end + 1;
+            else if (begin >= 0)
+                walked = begin;
+            from = std::max(hit + 1, walked);
             continue;
         }
-        const auto r = MessageStoreFormat::RecordAt(stored, begin);
+        const auto r = holder ? holder : MessageStoreFormat::RecordAt(stored, begin);
         if (!r) { // that start byte begins no record, so the occurrence lies in none; it is not tried again
             walked = begin + 1;
             from = hit + 1;

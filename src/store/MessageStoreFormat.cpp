@@ -6,6 +6,7 @@
 #include "base/NegatedFile.h"
 #include "base/TextHelpers.h"
 
+#include <QVarLengthArray>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -129,6 +130,47 @@ std::optional<RecordSpan> RecordAt(QByteArrayView stored, qsizetype pos) {
         ProbeRecord(stored.data(), stored.data() + stored.size(), stored.data() + pos, span) != Probe::Record)
         return std::nullopt;
     return span;
+}
+
+namespace {
+
+// The one place that could begin a record holding pos in its body, or -1. A record holds exactly
+// two CRs, the number's and its closing one, and no LF among its fixed fields, so a record
+// whose body holds pos has its number's CR as the last CR before pos, and its mailbox byte
+// where the digits before that CR (the matched flag's included) end.
+qsizetype HoldingCandidate(QByteArrayView stored, qsizetype pos, qsizetype floor) {
+    const char* const data = stored.data();
+    const qsizetype cr = pos > floor ? stored.sliced(floor, pos - floor).lastIndexOf(kStoredCr) : -1;
+    if (cr < 0)
+        return -1;
+    const qsizetype numberEnd = floor + cr;
+    const qsizetype lowest = std::max(floor + 1, numberEnd - 1 - (kMaxNumberDigits + 1));
+    qsizetype mailbox = numberEnd - 1;
+    while (mailbox >= lowest && 0xD0u - static_cast<unsigned char>(data[mailbox]) <= 9)
+        --mailbox;
+    if (mailbox < lowest || data[mailbox - 1] != kStoredLf)
+        return -1;
+    return mailbox - 1;
+}
+
+} // namespace
+
+std::optional<RecordSpan> WalkRecordHolding(QByteArrayView stored, qsizetype pos, qsizetype floor) {
+    // Each record of this chain is the only one that could hold the place before it. The last
+    // is held by none, so the walk begins a record there; going forward, a record of the chain
+    // begins one of the walk exactly when the one after it does not.
+    QVarLengthArray<RecordSpan, 4> chain;
+    for (qsizetype at = pos;;) {
+        const qsizetype begin = HoldingCandidate(stored, at, floor);
+        const auto span = begin >= 0 ? RecordAt(stored, begin) : std::nullopt;
+        if (!span)
+            break;
+        chain.append(*span);
+        at = begin;
+    }
+    if (chain.size() % 2 == 0)
+        return std::nullopt;
+    return chain.front();
 }
 
 std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos) {

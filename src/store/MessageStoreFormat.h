@@ -65,6 +65,11 @@ struct RecordSpan {
 std::optional<RecordSpan> NextRecord(QByteArrayView stored, qsizetype pos);
 // The sound record that begins exactly at pos, or nothing; looks at no other start byte.
 std::optional<RecordSpan> RecordAt(QByteArrayView stored, qsizetype pos);
+// The record of the walk whose body holds the start byte at pos, or nothing (the byte then begins
+// a record of the walk or lies in none). Only a damaged store holds a start byte inside a
+// record. floor is a place the walk passes between records at or before pos; only the bytes
+// from there are looked at, and in a sound store only the few before pos.
+std::optional<RecordSpan> WalkRecordHolding(QByteArrayView stored, qsizetype pos, qsizetype floor);
 
 // The decimal value of stored digits, or -1 when one of them is not a digit. Every record read
 // goes through it: inline.
